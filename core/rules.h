@@ -1,0 +1,9 @@
+// The rules of play: exposure, erasing and scoring, and the fall of the blocks.
+#pragma once
+
+#include "core/native.h"
+
+NativeInt MarkExposed();
+void UnmarkColour(NativeInt k);
+void EraseGroup(NativeInt code);
+void DropBlocks();
