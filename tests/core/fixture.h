@@ -13,7 +13,7 @@
 #include "tests/core/recorder.h"
 
 class FieldFixture : public ::testing::Test {
-protected:
+public:
     FieldState field{};
 
     void SetUp() override
