@@ -1,0 +1,327 @@
+#include "field/fieldwnd.h"
+
+#include <cstdlib>
+
+#include "core/field.h"
+#include "core/sequencer.h"
+#include "field/pattern.h"
+#include "field/render.h"
+#include "shell/appstate.h"
+#include "shell/commands.h"
+#include "sound/sound.h"
+#include "store/settings.h"
+
+namespace {
+
+// The record sits in the window's extra data: the local-heap handle in word 0 in the 16-bit
+// build; the address as user data in the other (a pointer is wider than the 4 extra bytes).
+FieldState* LockField(HWND hwnd)
+{
+#ifdef VT_BUILD16
+    const HLOCAL handle = GetWindowWord(hwnd, 0);
+    if (handle == 0)
+        return nullptr;
+    currentField = static_cast<FieldState*>(LocalLock(handle));
+#else
+    currentField = reinterpret_cast<FieldState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+#endif
+    return currentField;
+}
+
+void UnlockField(HWND hwnd)
+{
+#ifdef VT_BUILD16
+    const HLOCAL handle = GetWindowWord(hwnd, 0);
+    if (handle != 0)
+        LocalUnlock(handle);
+#else
+    (void)hwnd;
+#endif
+}
+
+bool IsPlaying() { return (currentField->flags & FS_PLAYING) != 0; }
+
+void StorePatternPath() { WriteSettingText(Setting::BitmapFile1, app.patternPath); }
+
+LRESULT OnCreate(HWND hwnd)
+{
+    app.hFieldWnd = hwnd;
+    DragAcceptFiles(hwnd, TRUE);
+
+#ifdef VT_BUILD16
+    const HLOCAL handle = LocalAlloc(LHND, sizeof(FieldState));
+    FieldState* field = handle ? static_cast<FieldState*>(LocalLock(handle)) : nullptr;
+    if (handle != 0 && field == nullptr)
+        LocalFree(handle);
+#else
+    auto* field = static_cast<FieldState*>(std::calloc(1, sizeof(FieldState)));
+#endif
+    if (field == nullptr) {
+        // Without its record the field cannot work: end the program as without a pattern.
+        MessageBoxA(hwnd, "メモリが足りません。", app.appTitle, MB_OK | MB_ICONEXCLAMATION);
+        SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    currentField = field;
+    field->timerId = 0;
+    field->blinkFrame = 0;
+    field->level = app.level;
+    field->rows = app.levelRows;
+    field->cols = app.levelCols;
+    ResetField();
+    field->flags &= ~FS_LOADED;
+
+    HDC hdc = GetDC(hwnd);
+    hPattern = nullptr;
+    if (LoadPattern(hdc)) {
+        // A pattern named on the command line becomes the remembered one.
+        if (app.commandLine != nullptr && app.commandLine[0] != '\0')
+            StorePatternPath();
+        field->flags |= FS_LOADED;
+    } else {
+        MessageBoxA(hwnd, "起動時に読み込む模様を選択してください。", app.appTitle, MB_OK);
+        while (ChoosePatternFile("模様の選択")) {
+            if (LoadPattern(hdc)) {
+                StorePatternPath();
+                field->flags |= FS_LOADED;
+                break;
+            }
+        }
+    }
+    ReleaseDC(hwnd, hdc);
+    const bool loaded = (field->flags & FS_LOADED) != 0;
+#ifdef VT_BUILD16
+    SetWindowWord(hwnd, 0, handle);
+    LocalUnlock(handle);
+#else
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(field));
+#endif
+
+    if (!loaded) {
+        MessageBoxA(hwnd, "模様を読み込めません。終了します。", app.appTitle,
+                    MB_OK | MB_ICONEXCLAMATION);
+        // No game is on, so the frame closes without asking, and this window with it.
+        SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
+    }
+    return 0;
+}
+
+void OnDestroy(HWND hwnd)
+{
+    if (hPattern != nullptr) {
+        DeleteObject(hPattern);
+        hPattern = nullptr;
+    }
+    FieldState* field = LockField(hwnd);
+    if (field == nullptr)
+        return;
+    if (field->timerId != 0)
+        KillTimer(hwnd, static_cast<UINT_PTR>(field->timerId));
+#ifdef VT_BUILD16
+    const HLOCAL handle = GetWindowWord(hwnd, 0);
+    LocalUnlock(handle);
+    LocalFree(handle);
+    SetWindowWord(hwnd, 0, 0);
+#else
+    std::free(field);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+#endif
+    currentField = nullptr;
+}
+
+void ChangePattern(HWND hwnd)
+{
+    HDC hdc = GetDC(hwnd);
+    const int loaded = LoadPattern(hdc);
+    ReleaseDC(hwnd, hdc);
+    if (loaded) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        StorePatternPath();
+    } else {
+        MessageBoxA(hwnd, "模様を変更できません。", app.appTitle, MB_OK);
+    }
+}
+
+LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDM_START: {
+        HDC hdc = GetDC(hwnd);
+        StartGame(hwnd, hdc);
+        ReleaseDC(hwnd, hdc);
+        return 0;
+    }
+    case IDM_PATTERN:
+        if (ChoosePatternFile("模様の変更"))
+            ChangePattern(hwnd);
+        return 0;
+    case IDM_MUSICFILE:
+        if (IsPlaying() && (app.appFlags & AF_MIDI_ON)) {
+            StartMusic();
+            PauseMusic(0);
+        }
+        return 0;
+    case IDM_MUSIC:
+        if (IsPlaying()) {
+            if (app.appFlags & AF_MIDI_ON) {
+                StartMusic();
+                PauseMusic(0);
+            } else {
+                StopMusic();
+            }
+        }
+        return 0;
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+LRESULT OnQueryEndSession(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (IsPlaying() &&
+        MessageBoxA(hwnd, "プレイ中ですが、終了してもよろしいですか？", app.appTitle,
+                    MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return 0;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Everything but creation and destruction works on the window's record.
+LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const int x = LOWORD(lParam);
+    const int y = HIWORD(lParam);
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        DrawFrame(hdc);
+        DrawField(hdc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_QUERYENDSESSION: return OnQueryEndSession(hwnd, msg, wParam, lParam);
+    case WM_COMMAND: return OnCommand(hwnd, msg, wParam, lParam);
+    case WM_TIMER: {
+        HDC hdc = GetDC(hwnd);
+        OnGameTimer(hwnd, hdc, wParam);
+        ReleaseDC(hwnd, hdc);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (!(app.appFlags & AF_HINT)) {
+            HDC hdc = GetDC(hwnd);
+            OnFieldHover(hdc, x, y);
+            ReleaseDC(hwnd, hdc);
+        }
+        return 0;
+    case WM_LBUTTONDOWN: {
+        HDC hdc = GetDC(hwnd);
+        OnFieldClick(hwnd, hdc, x, y);
+        ReleaseDC(hwnd, hdc);
+        return 0;
+    }
+    case WM_RBUTTONUP: ShowPopupMenu(hwnd, x, y); return 0;
+    case WM_DROPFILES: {
+        HDROP drop = reinterpret_cast<HDROP>(wParam);
+        DragQueryFileA(drop, 0, app.patternPath, PATH_SIZE);
+        DragFinish(drop);
+        ChangePattern(hwnd);
+        return 0;
+    }
+    case FM_RELAYOUT: {
+        currentField->rows = app.levelRows;
+        currentField->cols = app.levelCols;
+        ResetField();
+        HDC hdc = GetDC(hwnd);
+        DrawField(hdc);
+        ReleaseDC(hwnd, hdc);
+        return 0;
+    }
+    case FM_REPAINT: {
+        HDC hdc = GetDC(hwnd);
+        DrawField(hdc);
+        ReleaseDC(hwnd, hdc);
+        return 0;
+    }
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+BOOL HitTestCell(int x, int y, int* col, int* row)
+{
+    const int size = app.cellSize;
+    if (x < size || x >= (currentField->cols + 1) * size || y < 0 ||
+        y >= currentField->rows * size)
+        return FALSE;
+    *col = x / size - 1;
+    *row = y / size;
+    return TRUE;
+}
+
+void OnFieldHover(HDC hdc, int x, int y)
+{
+    FieldState& f = *currentField;
+    if (f.timerId != 0 || !(f.flags & FS_PLAYING))
+        return;
+    int col;
+    int row;
+    if (HitTestCell(x, y, &col, &row) && Cell(col, row) > LIT_OFFSET) {
+        const NativeInt code = Cell(col, row);
+        if (code == f.litGroup)
+            return;
+        DrawGroup(hdc, f.litGroup, FALSE);
+        f.litGroup = code;
+        DrawGroup(hdc, code, TRUE);
+        return;
+    }
+    DrawGroup(hdc, f.litGroup, FALSE);
+    f.litGroup = 0;
+}
+
+void OnFieldClick(HWND hwnd, HDC hdc, int x, int y)
+{
+    const FieldState& f = *currentField;
+    if (f.timerId != 0)
+        return;
+    const int size = app.cellSize;
+    if (y < size) {
+        const bool inGate = x >= (f.cols / 2) * size && x < (f.cols / 2 + 2) * size;
+        const bool inCorner = x < size || x >= (f.cols + 1) * size;
+        if (!(f.flags & FS_PLAYING) && inGate) {
+            StartGame(hwnd, hdc);
+            return;
+        }
+        if ((f.flags & FS_PLAYING) && inCorner) {
+            StartGame(hwnd, hdc);
+            return;
+        }
+    }
+    int col;
+    int row;
+    if (HitTestCell(x, y, &col, &row))
+        ClickCell(hwnd, hdc, col, row);
+}
+
+void ShowPopupMenu(HWND hwnd, int x, int y)
+{
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    TrackPopupMenu(GetSubMenu(app.hPopupMenu, 0), TPM_RIGHTBUTTON, pt.x, pt.y, 0, app.hFrameWnd,
+                   nullptr);
+}
+
+LRESULT FIELDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CREATE)
+        return OnCreate(hwnd);
+    if (msg == WM_DESTROY) {
+        OnDestroy(hwnd);
+        return 0;
+    }
+    if (LockField(hwnd) == nullptr)  // creation failed or still under way
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    const LRESULT result = Dispatch(hwnd, msg, wParam, lParam);
+    UnlockField(hwnd);
+    return result;
+}
