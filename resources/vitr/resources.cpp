@@ -1,0 +1,37 @@
+// The resources of vitr. Texts are bytes of the Japanese code page: plain "" literals.
+#define R(text) text
+#define MUSIC_KEY "M"
+#include "resources/shared.inc"
+
+namespace {
+
+const VtDialogItem versionItems[] = {
+    {"STATIC", R("VT_ICON"), NO_ID, STATIC_ICON, 8, 8, 16, 16},
+    {"STATIC", R("Vitrel for Windows"), NO_ID, STATIC_LEFT, 45, 5, 170, 8},
+    {"STATIC", R("Version 1.00"), NO_ID, STATIC_LEFT, 45, 15, 170, 8},
+    {"STATIC", R(""), NO_ID, STATIC_RULE, 45, 59, 170, 1},
+    {"STATIC", R(""), 223, STATIC_LEFT, 45, 85, 170, 8},
+    {"STATIC", R("メモリ:"), NO_ID, STATIC_LEFT, 45, 95, 170, 8},
+    {"STATIC", R("システム リソース:"), NO_ID, STATIC_LEFT, 45, 105, 170, 8},
+    {"STATIC", R(""), 224, STATIC_LEFT, 120, 95, 80, 8},
+    {"STATIC", R(""), 225, STATIC_LEFT, 120, 105, 80, 8},
+    {"BUTTON", R("OK"), IDOK, BUTTON_DEFAULT, 184, 15, 30, 14},
+};
+const VtDialogTemplate versionDialog = {DIALOG_STYLE, 10, 10, 220, 120,
+                                        R("Vitrel for Windows のバージョン情報"), versionItems,
+                                        MENU_COUNT(versionItems)};
+
+const VtResource entries[] = {
+    {VT_RT_MENU, "VT_MENU", menuBar, MENU_COUNT(menuBar)},
+    {VT_RT_MENU, "VT_POPUP", popupMenu, MENU_COUNT(popupMenu)},
+    {VT_RT_ACCEL, "VT_ACCEL", accelerators, MENU_COUNT(accelerators)},
+    {VT_RT_DIALOG, "VT_HISCORE", &hiscoreDialog, 1},
+    {VT_RT_DIALOG, "VT_PLAY", &playDialog, 1},
+    {VT_RT_DIALOG, "VT_INFO", &infoDialog, 1},
+    {VT_RT_DIALOG, "VT_VERSION", &versionDialog, 1},
+    {VT_RT_ICON, "VT_ICON", &icon, 1},
+};
+
+}  // namespace
+
+extern const VtResourceTable vtResources = {entries, MENU_COUNT(entries)};

@@ -1,0 +1,173 @@
+#include <cstring>
+
+#include "core/field.h"
+#include "shell/appstate.h"
+#include "shell/commands.h"
+#include "shell/frame.h"
+#include "shell/title.h"
+#include "sound/sound.h"
+#include "store/hiscore.h"
+#include "store/settings.h"
+#include "dialogs/dialogs.h"
+
+namespace {
+
+UINT CheckFlag(bool on) { return MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED); }
+
+// Check or uncheck an item in the menu bar and in the popup menu.
+void CheckBoth(UINT id, bool on)
+{
+    CheckMenuItem(app.hMainMenu, id, CheckFlag(on));
+    CheckMenuItem(app.hPopupMenu, id, CheckFlag(on));
+}
+
+// Flips one flag and returns its new state.
+bool Toggle(NativeUint flag)
+{
+    app.appFlags ^= flag;
+    return (app.appFlags & flag) != 0;
+}
+
+void Forward(WPARAM wParam) { SendMessageA(app.hFieldWnd, WM_COMMAND, wParam, 0); }
+
+void OpenDialog(LPCSTR name, DLGPROC proc, FARPROC instance)
+{
+#ifdef VT_BUILD16
+    (void)proc;
+    DialogBox(app.hInstance, name, app.hFrameWnd, instance);
+#else
+    (void)instance;
+    DialogBoxParamA(app.hInstance, name, app.hFrameWnd, proc, 0);
+#endif
+}
+
+#ifdef VT_BUILD16
+#define PROC_INSTANCE(field) app.field
+#else
+#define PROC_INSTANCE(field) nullptr
+#endif
+
+void SetMode(bool challenge)
+{
+    if (challenge)
+        app.appFlags |= AF_CHALLENGE;
+    else
+        app.appFlags &= ~AF_CHALLENGE;
+    CheckMenuItem(app.hMainMenu, IDM_NORMAL, CheckFlag(!challenge));
+    CheckMenuItem(app.hMainMenu, IDM_CHALLENGE, CheckFlag(challenge));
+    CheckMenuItem(app.hPopupMenu, IDM_NORMAL, CheckFlag(!challenge));
+    CheckMenuItem(app.hPopupMenu, IDM_CHALLENGE, CheckFlag(challenge));
+    WriteSetting(Setting::Mode, challenge ? 1 : 0);
+    strcpy(app.appTitle, challenge ? "Vitrel!" : "Vitrel");
+    StopMusic();
+    ShowIdleTitle();
+    SendMessageA(app.hFieldWnd, FM_RELAYOUT, 0, 0);
+}
+
+}  // namespace
+
+void SelectLevel(int level)
+{
+    CheckMenuItem(app.hMainMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_UNCHECKED);
+    CheckMenuItem(app.hPopupMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_UNCHECKED);
+    app.level = (NativeInt)level;
+    CheckMenuItem(app.hMainMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(app.hPopupMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_CHECKED);
+    WriteSetting(Setting::Level, app.level);
+}
+
+int OnFrameCommand(UINT msg, WPARAM wParam)
+{
+    (void)msg;
+    UINT id = LOWORD(wParam);
+    switch (id) {
+    case IDM_START:
+    case IDM_PATTERN:
+        Forward(wParam);
+        return 1;
+    case IDM_NORMAL:
+        if (app.appFlags & AF_CHALLENGE)
+            SetMode(false);
+        return 1;
+    case IDM_CHALLENGE:
+        if (!(app.appFlags & AF_CHALLENGE))
+            SetMode(true);
+        return 1;
+    case IDM_BEGINNER:
+    case IDM_INTERMEDIATE:
+    case IDM_EXPERT: {
+        // Choosing the current level again also abandons a running game.
+        SelectLevel((int)(id - IDM_BEGINNER));
+        const LevelInfo& row = levelTable[app.level];
+        app.levelColours = row.colours;
+        app.levelRows = row.rows;
+        app.levelCols = row.cols;
+        FitWindow();
+        StopMusic();
+        ShowIdleTitle();
+        SendMessageA(app.hFieldWnd, FM_RELAYOUT, 0, 0);
+        return 1;
+    }
+    case IDM_HINT: {
+        bool on = Toggle(AF_HINT);
+        CheckBoth(IDM_HINT, on);
+        WriteSetting(Setting::Hint, on ? 1 : 0);
+        SendMessageA(app.hFieldWnd, FM_REPAINT, 0, 0);
+        return 1;
+    }
+    case IDM_MUSICFILE:
+        if (ChooseMusicFile()) {
+            StopMusic();
+            CloseMusic();
+            WriteSettingText(Setting::MidiFile1, app.musicPath);
+            OpenMusic();
+            Forward(wParam);
+        }
+        return 1;
+    case IDM_EXPAND: {
+        // The running game goes on at the new cell size.
+        bool on = Toggle(AF_EXPAND);
+        CheckBoth(IDM_EXPAND, on);
+        WriteSetting(Setting::Expand, on ? 1 : 0);
+        FitWindow();
+        return 1;
+    }
+    case IDM_TOPMOST: {
+        bool on = Toggle(AF_TOPMOST);
+        CheckBoth(IDM_TOPMOST, on);
+        WriteSetting(Setting::TopMost, on ? 1 : 0);
+        ApplyTopMost();
+        return 1;
+    }
+    case IDM_MUSIC: {
+        bool on = Toggle(AF_MIDI_ON);
+        CheckMenuItem(app.hMainMenu, IDM_MUSIC, CheckFlag(on));
+        WriteSetting(Setting::MidiSound, on ? 1 : 0);
+        Forward(wParam);
+        return 1;
+    }
+    case IDM_SOUND: {
+        bool on = Toggle(AF_WAVE_ON);
+        CheckMenuItem(app.hMainMenu, IDM_SOUND, CheckFlag(on));
+        WriteSetting(Setting::WaveSound, on ? 1 : 0);
+        return 1;
+    }
+    case IDM_HISCORE:
+        OpenDialog("VT_HISCORE", HISCOREWNDPROC, PROC_INSTANCE(procHiscore));
+        return 1;
+    case IDM_EXIT:
+        SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
+        return 1;
+    case IDM_HOWTO:
+        OpenDialog("VT_PLAY", HELPWNDPROC, PROC_INSTANCE(procHelp));
+        return 1;
+    case IDM_TIPS:
+        OpenDialog("VT_INFO", HELPWNDPROC, PROC_INSTANCE(procHelp));
+        return 1;
+    case IDM_ABOUT:
+        OpenDialog("VT_VERSION", VERSIONWNDPROC, PROC_INSTANCE(procVersion));
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,221 @@
+#include "shell/frame.h"
+
+#include "core/field.h"
+#include "dialogs/dialogs.h"
+#include "shell/appstate.h"
+#include "shell/commands.h"
+#include "shell/title.h"
+#include "sound/sound.h"
+#include "store/hiscore.h"
+#include "store/settings.h"
+
+namespace {
+
+constexpr DWORD FRAME_STYLE = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+int WantWidth() { return (app.levelCols + 2) * app.cellSize; }
+int WantHeight() { return (app.levelRows + 1) * app.cellSize; }
+
+#ifndef VT_BUILD16
+// Moves the frame so that its client area is exactly the field, keeping the border, title
+// and menu-bar sizes the platform reports.
+void FitFrame()
+{
+    RECT client, window;
+    GetClientRect(app.hFrameWnd, &client);
+    GetWindowRect(app.hFrameWnd, &window);
+    int cw = client.right - client.left, ch = client.bottom - client.top;
+    int ww = window.right - window.left, wh = window.bottom - window.top;
+    MoveWindow(app.hFrameWnd, app.windowX, app.windowY, ww + WantWidth() - cw,
+               wh + WantHeight() - ch, TRUE);
+}
+
+// True while the re-fit's own move runs, whose WM_SIZE must neither re-fit once more nor
+// resume the music.
+bool refitting;
+#endif
+
+void SetInactive(bool inactive)
+{
+    if (inactive)
+        app.appFlags |= AF_INACTIVE;
+    else
+        app.appFlags &= ~AF_INACTIVE;
+    PauseMusic(inactive ? 1 : 0);
+}
+
+void OnMove(HWND hwnd)
+{
+    if (IsIconic(hwnd))
+        return;
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    app.windowX = (NativeInt)r.left;
+    WriteSetting(Setting::PositionX, app.windowX);
+    app.windowY = (NativeInt)r.top;
+    WriteSetting(Setting::PositionY, app.windowY);
+}
+
+void OnSize(WPARAM type)
+{
+    if (type == SIZE_MINIMIZED) {
+        SetInactive(true);
+        return;
+    }
+#ifdef VT_BUILD16
+    MoveWindow(app.hFieldWnd, 0, 0, WantWidth(), WantHeight(), TRUE);
+    SetInactive(false);
+#else
+    if (refitting)
+        return;
+    if (app.appFlags & AF_REFIT) {
+        refitting = true;
+        FitFrame();
+        refitting = false;
+        app.appFlags &= ~AF_REFIT;
+        return;
+    }
+    SetInactive(false);
+#endif
+}
+
+}  // namespace
+
+void FitWindow()
+{
+    UINT expandState;
+#ifdef VT_BUILD16
+    int16_t need = (int16_t)(GetSystemMetrics(SM_CYCAPTION) + (app.levelRows + 1) * app.expandSize);
+#else
+    int32_t need = (app.levelRows + 1) * app.expandSize + GetSystemMetrics(SM_CYCAPTION) +
+                   app.menuHeight;
+#endif
+    // A frame exactly as tall as the screen does not fit.
+    if (need >= GetSystemMetrics(SM_CYSCREEN)) {
+        app.appFlags &= ~AF_EXPAND_FITS;
+        expandState = MF_BYCOMMAND | MF_GRAYED;
+    } else {
+        app.appFlags |= AF_EXPAND_FITS;
+        expandState = MF_BYCOMMAND | MF_ENABLED;
+    }
+    EnableMenuItem(app.hMainMenu, IDM_EXPAND, expandState);
+    EnableMenuItem(app.hPopupMenu, IDM_EXPAND, expandState);
+
+    bool expanded = (app.appFlags & AF_EXPAND) && (app.appFlags & AF_EXPAND_FITS);
+    app.cellSize = expanded ? app.expandSize : 32;
+
+#ifdef VT_BUILD16
+    RECT r = {app.windowX, app.windowY, app.windowX + WantWidth(), app.windowY + WantHeight()};
+    AdjustWindowRect(&r, FRAME_STYLE, TRUE);
+    MoveWindow(app.hFrameWnd, app.windowX, app.windowY, r.right - r.left, r.bottom - r.top, TRUE);
+    ShowIdleTitle();
+#else
+    FitFrame();
+    // Null while the frame is being created; the field sizes itself then.
+    if (app.hFieldWnd)
+        MoveWindow(app.hFieldWnd, 0, 0, WantWidth(), WantHeight(), TRUE);
+    ShowIdleTitle();
+    app.appFlags |= AF_REFIT;
+#endif
+}
+
+void ApplyTopMost()
+{
+    SetWindowPos(app.hFrameWnd, (app.appFlags & AF_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
+                 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+}
+
+#ifdef VT_BUILD16
+namespace {
+// A dialog procedure as the generic procedure type the instance calls take.
+FARPROC AsFarProc(DLGPROC proc) { return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(proc)); }
+}  // namespace
+#endif
+
+void OnFrameCreate(HWND hwnd)
+{
+#ifdef VT_BUILD16
+    app.procHiscore = MakeProcInstance(AsFarProc(HISCOREWNDPROC), app.hInstance);
+    app.procHelp = MakeProcInstance(AsFarProc(HELPWNDPROC), app.hInstance);
+    app.procVersion = MakeProcInstance(AsFarProc(VERSIONWNDPROC), app.hInstance);
+#endif
+    LoadSettings(hwnd);
+    FitWindow();
+    ApplyTopMost();
+    if (app.appFlags & AF_VERSION_RESET)
+        MessageBoxA(hwnd, "バージョンが違います。システム情報を初期化します。", app.appTitle,
+                    MB_OK | MB_ICONEXCLAMATION);
+
+    CreateWindowExA(0, "VT_FIELD", "", WS_CHILD | WS_VISIBLE, 0, 0, WantWidth(), WantHeight(),
+                    hwnd, nullptr, app.hInstance, nullptr);
+    // Without a pattern the field has closed the program already: open no devices for a
+    // window that is gone.
+    if (!IsWindow(hwnd))
+        return;
+
+    app.appFlags &= ~(AF_WAVE_DEVICE | AF_MIDI_DEVICE);
+    char answer[8] = "";
+    if (mciSendStringA("capability waveaudio can play wait", answer, sizeof answer, nullptr) == 0 &&
+        answer[0] == 't' && answer[1] == 'r' && answer[2] == 'u' && answer[3] == 'e' &&
+        answer[4] == 0)
+        app.appFlags |= AF_WAVE_DEVICE;
+    else
+        EnableMenuItem(app.hMainMenu, IDM_SOUND, MF_BYCOMMAND | MF_GRAYED);
+    OpenMusic();
+}
+
+LRESULT FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        OnFrameCreate(hwnd);
+        return 0;
+    case WM_DESTROY:
+#ifdef VT_BUILD16
+        FreeProcInstance(app.procHiscore);
+        FreeProcInstance(app.procHelp);
+        FreeProcInstance(app.procVersion);
+#endif
+        CloseMusic();
+        PostQuitMessage(0);
+        return 0;
+    case WM_MOVE:
+        OnMove(hwnd);
+        return 0;
+    case WM_SIZE:
+        OnSize(wParam);
+        return 0;
+    case WM_ACTIVATE:
+#ifdef VT_BUILD16
+        SetInactive(wParam == WA_INACTIVE || HIWORD(lParam) != 0);
+#else
+        SetInactive(LOWORD(wParam) == WA_INACTIVE || HIWORD(wParam) != 0);
+#endif
+        return 0;
+    case WM_CLOSE:
+        // During a game the field asks the user first.
+        if (SendMessageA(app.hFieldWnd, WM_QUERYENDSESSION, 0, 0))
+            DestroyWindow(app.hFrameWnd);
+        return 0;
+    case WM_COMMAND:
+        if (OnFrameCommand(msg, wParam))
+            return 0;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_MENUSELECT: {
+#ifdef VT_BUILD16
+        bool closed = LOWORD(lParam) == 0xFFFF && HIWORD(lParam) == 0;
+#else
+        bool closed = HIWORD(wParam) == 0xFFFF && lParam == 0;
+#endif
+        SetInactive(!closed);
+        return 0;
+    }
+    case MM_MCINOTIFY:
+        // The music has played to its end: start it again, so it loops.
+        if (wParam == MCI_NOTIFY_SUCCESSFUL)
+            StartMusic();
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}

@@ -1,0 +1,63 @@
+#include "shell/appstate.h"
+#include "shell/frame.h"
+
+LRESULT FIELDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
+{
+#ifdef VT_BUILD16
+    // Only one copy runs at a time.
+    if (hPrevInstance)
+        return 1;
+#else
+    (void)hPrevInstance;
+#endif
+    app.hInstance = hInstance;
+    app.commandLine = lpCmdLine;
+
+    WNDCLASSA wc = {};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = FRAMEWNDPROC;
+    wc.hInstance = hInstance;
+    wc.hIcon = LoadIconA(hInstance, "VT_ICON");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(UINT_PTR)(COLOR_WINDOW + 1);
+    wc.lpszClassName = "VT_FRAME";
+    RegisterClassA(&wc);
+
+    wc = {};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = FIELDWNDPROC;
+#ifdef VT_BUILD16
+    wc.cbWndExtra = 2;  // the local handle of the field's record
+#else
+    wc.cbWndExtra = 4;  // the field's record
+#endif
+    wc.hInstance = hInstance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "VT_FIELD";
+    RegisterClassA(&wc);
+
+    app.hMainMenu = LoadMenuA(hInstance, "VT_MENU");
+    app.hPopupMenu = LoadMenuA(hInstance, "VT_POPUP");
+    HACCEL accel = LoadAcceleratorsA(hInstance, "VT_ACCEL");
+
+    // FitWindow replaces the position and size while the frame is being created.
+    HWND frame = CreateWindowExA(0, "VT_FRAME", app.appTitle,
+                                 WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 nullptr, app.hMainMenu, hInstance, nullptr);
+    ShowWindow(frame, nShowCmd);
+    UpdateWindow(frame);
+
+    // Accelerators work whichever of the program's windows has the key.
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        if (!TranslateAccelerator(frame, accel, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    DestroyMenu(app.hPopupMenu);
+    return (int)msg.wParam;
+}
