@@ -143,6 +143,39 @@ uint64_t DibStride(int64_t width, int bitCount)
     return ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitCount) + 31) / 32) * 4;
 }
 
+bool DibDescribedSizes(const void* headerPtr, size_t headerBytes, size_t* infoBytes,
+                       size_t* bitsBytes)
+{
+    Header h{};
+    if (!ReadHeader(static_cast<const uint8_t*>(headerPtr), headerBytes, &h))
+        return false;
+    uint64_t table;
+    if (h.bitCount <= 8)
+        table = uint64_t(h.clrUsed ? h.clrUsed : (1u << h.bitCount)) * 4;
+    else if (h.compression == kBiBitfields && h.size < 52)
+        table = 12;
+    else
+        table = uint64_t(h.clrUsed) * 4;
+    uint64_t pixels;
+    switch (h.compression) {
+    case kBiRgb:
+    case kBiBitfields: {
+        const int64_t rows = h.height < 0 ? -int64_t(h.height) : int64_t(h.height);
+        pixels = DibStride(h.width, h.bitCount) * static_cast<uint64_t>(rows);
+        break;
+    }
+    case kBiRle8:
+    case kBiRle4: pixels = h.sizeImage; break;
+    default: return false;
+    }
+    const uint64_t info = h.size + table;
+    if (info > SIZE_MAX || pixels > SIZE_MAX)
+        return false;
+    *infoBytes = static_cast<size_t>(info);
+    *bitsBytes = static_cast<size_t>(pixels);
+    return true;
+}
+
 bool DecodeDib(const void* headerPtr, size_t headerBytes, const void* infoPtr, size_t infoBytes,
                const void* bitsPtr, size_t bitsBytes, DibImage* out)
 {

@@ -33,6 +33,14 @@ constexpr int64_t kDibMaxPixels = int64_t(1) << 24;
 bool DecodeDib(const void* header, size_t headerBytes, const void* info, size_t infoBytes,
                const void* bits, size_t bitsBytes, DibImage* out);
 
+// What a header says its DIB occupies, for a caller that holds no bounds of its own (the
+// program has checked them): infoBytes = biSize plus the colour table (biClrUsed entries, or
+// 2^bits for up to 8 bits) or the three masks a 40-byte header is followed by; bitsBytes =
+// the padded rows, or biSizeImage for RLE data (0 when unstated). False for a header of
+// fewer than 40 bytes or a compression it does not know.
+bool DibDescribedSizes(const void* header, size_t headerBytes, size_t* infoBytes,
+                       size_t* bitsBytes);
+
 // Bytes of one stored row of an uncompressed DIB: width * bitCount bits, padded to 4 bytes.
 // 0 when the width or the bit count is out of range.
 uint64_t DibStride(int64_t width, int bitCount);
