@@ -1,7 +1,6 @@
+#include "field/fieldwnd.h"
 #include "shell/appstate.h"
 #include "shell/frame.h"
-
-LRESULT FIELDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
 {
