@@ -123,6 +123,22 @@ struct WNDCLASSA {
     LPCSTR lpszClassName;
 };
 
+// What WM_CREATE's lParam points to, for the length of the message.
+struct CREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+};
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -508,6 +524,7 @@ LONG RegCloseKey(HKEY key);
 // Common dialogs
 
 #define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_NOTESTFILECREATE 0x00010000

@@ -42,7 +42,8 @@ struct VtWindow {
     QPointer<QWidget> client;        // receives input; shows the surface
     QPointer<QWidget> menuBar;       // top-level: above the client area, or null
     bool wrapped = false;
-    bool alive = true;               // false once DestroyWindow has begun
+    bool alive = true;               // false once the window is gone
+    bool destroying = false;         // DestroyWindow has begun (WM_DESTROY may be running)
     int disabled = 0;                // > 0: input is dropped (nested modal loops count)
     std::string text;                // window text, CP932
     std::function<void(const QString&)> textSink;  // shows a new text (wrapped controls)
