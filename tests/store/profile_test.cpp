@@ -1,1 +1,228 @@
+// Private profiles: reads of damaged files, writes that keep every other line, atomic
+// replacement under a kill, and two writers at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/winapi.h"
+#include "tests/store/home.h"
+
+namespace {
+
+constexpr const char* INI = "VITR.INI";
+
+class Profile : public TempHome {
+protected:
+    std::string File() const { return PathOf(INI); }
+    static std::string Get(const char* section, const char* key, const char* def = "<def>")
+    {
+        char buffer[256];
+        std::memset(buffer, 'Z', sizeof buffer);
+        DWORD n = GetPrivateProfileStringA(section, key, def, buffer, sizeof buffer, INI);
+        EXPECT_EQ(n, std::strlen(buffer));
+        return buffer;
+    }
+    static UINT Int(const char* section, const char* key, int def = 777)
+    {
+        return GetPrivateProfileIntA(section, key, def, INI);
+    }
+};
+
+// Mixed line ends, garbage and binary bytes, a key before any section, no final newline.
+const std::string kDamaged = std::string("KEY=before\r\n") + std::string("\0\xFF\xFE garbage\n", 12) +
+                             "[vitr]\r\n"
+                             "XPOS = 12 \r\n"
+                             "ypos=70000\n"
+                             "BAD=abc\n"
+                             "PART=42abc\n"
+                             "SPACE=   7\n"
+                             "NEG=-10\n"
+                             "QUOTED=\"C:\\A B.BMP\"\n"
+                             "EMPTY=\n"
+                             "no equals sign here\n"
+                             "[OPTION]\n"
+                             "LEVEL=1\n"
+                             "\n"
+                             "[FILE]\n"
+                             "PICTURE=\x83\x7B.BMP";
+
+TEST_F(Profile, ReadsOfADamagedFileReturnWhatThePlatformWould)
+{
+    WriteBytes(File(), kDamaged);
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string text;
+        UINT number;
+    };
+    const std::vector<Case> cases = {
+        {"VITR", "XPOS", "12", 12},
+        {"Vitr", "YPOS", "70000", 70000 & 0xFFFF},  // cut to 16 bits
+        {"VITR", "BAD", "abc", 0},
+        {"VITR", "PART", "42abc", 42},
+        {"VITR", "SPACE", "7", 7},
+        {"VITR", "NEG", "-10", 0},
+        {"VITR", "QUOTED", "C:\\A B.BMP", 0},
+        {"VITR", "EMPTY", "", 0},
+        {"option", "level", "1", 1},
+        {"FILE", "PICTURE", "\x83\x7B.BMP", 0},
+        {"VITR", "KEY", "<def>", 777},      // the key before any section belongs to none
+        {"OPTION", "XPOS", "<def>", 777},   // a key of another section
+        {"NOSUCH", "XPOS", "<def>", 777},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Get(c.section, c.key), c.text) << c.section << "." << c.key;
+        EXPECT_EQ(Int(c.section, c.key), c.number) << c.section << "." << c.key;
+    }
+    // A short buffer gets the text cut to fit, terminated.
+    char small[4];
+    EXPECT_EQ(GetPrivateProfileStringA("FILE", "PICTURE", "", small, sizeof small, INI), 3u);
+    EXPECT_EQ(std::string(small), "\x83\x7B.");
+    EXPECT_EQ(ReadBytes(File()), kDamaged);  // reading changes nothing
+}
+
+TEST_F(Profile, NoFileReadsAsDefaults)
+{
+    EXPECT_EQ(Get("VITR", "VERSION", "none"), "none");
+    EXPECT_EQ(Int("VITR", "VERSION", 0), 0u);
+    EXPECT_EQ(Int("VITR", "EXPANDSIZE", 64), 64u);
+    EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
+TEST_F(Profile, AWriteKeepsEveryOtherLineByteForByte)
+{
+    WriteBytes(File(), kDamaged);
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "5", INI));        // replaced
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "MODE", "1", INI));      // new key
+    ASSERT_TRUE(WritePrivateProfileStringA("FILE", "SOUND1", "X.WAV", INI));  // after no newline
+    ASSERT_TRUE(WritePrivateProfileStringA("HISCORE1", "BEGINER1", "0", INI));  // new section
+    std::string expected = kDamaged;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("XPOS = 12 \r\n", "XPOS=5\r\n");
+    replace("LEVEL=1\n\n", "LEVEL=1\nMODE=1\r\n\n");  // the file's first line end is CRLF
+    expected += "\r\nSOUND1=X.WAV\r\n";
+    expected += "\r\n[HISCORE1]\r\nBEGINER1=0\r\n";
+    EXPECT_EQ(ReadBytes(File()), expected);
+    EXPECT_EQ(Int("VITR", "XPOS"), 5u);
+    EXPECT_EQ(Get("FILE", "PICTURE"), "\x83\x7B.BMP");
+}
+
+TEST_F(Profile, KeysAndSectionsMatchWithoutRegardToCaseAndAreRemovedByNull)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "1", INI));
+    ASSERT_TRUE(WritePrivateProfileStringA("vitr", "xpos", "2", INI));
+    ASSERT_TRUE(WritePrivateProfileStringA("Vitr", "YPOS", "3", INI));
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "HINT", "1", INI));
+    EXPECT_EQ(ReadBytes(File()), "[VITR]\r\nxpos=2\r\nYPOS=3\r\n\r\n[OPTION]\r\nHINT=1\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", nullptr, INI));
+    EXPECT_EQ(Int("VITR", "XPOS", 9), 9u);
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", nullptr, nullptr, INI));
+    EXPECT_EQ(ReadBytes(File()), "[OPTION]\r\nHINT=1\r\n");
+}
+
+TEST_F(Profile, ALineBreakInATextCannotForgeLines)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "VERSION", "100", INI));
+    const std::string before = ReadBytes(File());
+    EXPECT_FALSE(WritePrivateProfileStringA("FILE", "PICTURE", "A.BMP\r\n[VITR]\r\nVERSION=5", INI));
+    EXPECT_FALSE(WritePrivateProfileStringA("FILE", "PIC\nVERSION", "1", INI));
+    EXPECT_FALSE(WritePrivateProfileStringA("VITR]\n[X", "K", "1", INI));
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(Int("VITR", "VERSION"), 100u);
+}
+
+TEST_F(Profile, ATenMegabyteFileOfGarbageReadsAndWrites)
+{
+    std::mt19937 rng(7);
+    std::string big;
+    big.reserve(10 << 20);
+    while (big.size() < (10u << 20)) {
+        char c = static_cast<char>(rng());
+        big += c == '[' ? 'x' : c;  // no accidental section headers
+    }
+    big += "\n[VITR]\nXPOS=3\n";
+    WriteBytes(File(), big);
+    EXPECT_EQ(Int("VITR", "XPOS"), 3u);
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "4", INI));
+    std::string after = ReadBytes(File());
+    ASSERT_EQ(after.size(), big.size());
+    EXPECT_EQ(after.compare(0, big.size() - 2, big, 0, big.size() - 2), 0);
+    EXPECT_EQ(Int("VITR", "XPOS"), 4u);
+}
+
+// Every file the writer can leave: the fixed lines, and XPOS holding one of its values.
+bool IsWholeFile(const std::string& text, const std::string& head, const std::string& tail)
+{
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string line = text.substr(head.size(), text.size() - head.size() - tail.size());
+    // "XPOS=V" + (i % 300) x's + i + "\r\n"
+    if (line.rfind("XPOS=V", 0) != 0 || line.size() < 9 || line.substr(line.size() - 2) != "\r\n")
+        return false;
+    std::string value = line.substr(6, line.size() - 8);
+    size_t xs = value.find_first_not_of('x');
+    if (xs == std::string::npos || value.find_first_not_of("0123456789", xs) != std::string::npos)
+        return false;
+    return xs == std::stoul(value.substr(xs)) % 300;
+}
+
+TEST_F(Profile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    std::string head = "; kept\r\n[VITR]\r\n";
+    std::string tail;
+    for (int i = 0; i < 400; i++)
+        tail += "KEY" + std::to_string(i) + "=" + std::string(20, 'a' + i % 26) + "\r\n";
+    WriteBytes(File(), head + "XPOS=V0\r\n" + tail);
+    std::mt19937 rng(42);
+    for (int round = 0; round < 40; round++) {
+        pid_t child = fork();
+        if (child == 0) {
+            for (unsigned i = 1;; i++) {
+                std::string v = "V" + std::string(i % 300, 'x') + std::to_string(i);
+                WritePrivateProfileStringA("VITR", "XPOS", v.c_str(), INI);
+            }
+        }
+        usleep(200 + rng() % 3000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string text = ReadBytes(File());
+        ASSERT_TRUE(IsWholeFile(text, head, tail)) << "round " << round << ": " << text.size();
+    }
+}
+
+TEST_F(Profile, TwoWritersAtOnceLoseNoKey)
+{
+    constexpr int kWriters = 3, kKeys = 60;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; w++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < kKeys; i++) {
+                std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
+                WritePrivateProfileStringA("HISCORE1", key.c_str(), std::to_string(i).c_str(), INI);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t c : children)
+        waitpid(c, nullptr, 0);
+    for (int w = 0; w < kWriters; w++)
+        for (int i = 0; i < kKeys; i++) {
+            std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
+            EXPECT_EQ(Int("HISCORE1", key.c_str(), -1), static_cast<UINT>(i)) << key;
+        }
+}
+
+}  // namespace
