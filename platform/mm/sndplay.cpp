@@ -1,0 +1,87 @@
+// sndPlaySoundA: WAV files on the one effect channel.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "platform/mm/internal.h"
+
+namespace vt::mm {
+
+namespace {
+constexpr int EFFECT_CHANNEL = 0;
+Mix_Chunk* effect = nullptr;  // the sound on the channel, freed when the next one comes
+std::string effectFile;
+int effectStarts = 0;
+
+// Only RIFF WAVE files are effects, whatever else the mixer could decode.
+Mix_Chunk* LoadWave(const char* path)
+{
+    SDL_RWops* rw = SDL_RWFromFile(FilePath(path).c_str(), "rb");
+    if (!rw)
+        return nullptr;
+    char head[12] = {};
+    const bool wave = SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
+                      SDL_memcmp(head, "RIFF", 4) == 0 && SDL_memcmp(head + 8, "WAVE", 4) == 0;
+    if (!wave || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
+        SDL_RWclose(rw);
+        return nullptr;
+    }
+    return Mix_LoadWAV_RW(rw, 1);
+}
+}  // namespace
+
+void CloseEffect()
+{
+    if (effect) {
+        Mix_HaltChannel(EFFECT_CHANNEL);
+        Mix_FreeChunk(effect);
+        effect = nullptr;
+    }
+    effectFile.clear();
+}
+
+void ResetEffects()
+{
+    CloseEffect();
+    effectStarts = 0;
+}
+
+bool EffectPlaying() { return AudioOpen() && Mix_Playing(EFFECT_CHANNEL) != 0; }
+
+std::string EffectFile() { return EffectPlaying() ? effectFile : std::string(); }
+
+int EffectStarts() { return effectStarts; }
+
+
+
+}  // namespace vt::mm
+
+using namespace vt::mm;
+
+BOOL sndPlaySoundA(LPCSTR sound, UINT flags)
+{
+    if (!AudioOpen())
+        return FALSE;
+    if (!sound) {
+        CloseEffect();
+        return TRUE;
+    }
+    if ((flags & SND_NOSTOP) && Mix_Playing(EFFECT_CHANNEL))
+        return FALSE;
+    // There is no system default sound: without SND_NODEFAULT an unplayable file plays
+    // nothing either, and the call fails in both cases.
+    Mix_Chunk* chunk = LoadWave(sound);
+    if (!chunk)
+        return FALSE;
+    CloseEffect();
+    effect = chunk;
+    if (Mix_PlayChannel(EFFECT_CHANNEL, chunk, 0) < 0) {
+        CloseEffect();
+        return FALSE;
+    }
+    effectFile = sound;
+    effectStarts++;
+    if (!(flags & SND_ASYNC))
+        while (Mix_Playing(EFFECT_CHANNEL))
+            SDL_Delay(5);
+    return TRUE;
+}

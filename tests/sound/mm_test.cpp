@@ -1,0 +1,270 @@
+// The multimedia layer itself: the effect channel and the sequencer's command strings.
+#include <cstring>
+#include <thread>
+
+#include "tests/sound/fixture.h"
+
+namespace {
+
+const HWND kWindow = reinterpret_cast<HWND>(0x4242);
+
+MCIERROR Mci(const std::string& command, HWND callback = nullptr)
+{
+    return mciSendStringA(command.c_str(), nullptr, 0, callback);
+}
+
+std::string Ask(const std::string& command)
+{
+    char answer[64] = "untouched";
+    mciSendStringA(command.c_str(), answer, sizeof answer, nullptr);
+    return answer;
+}
+
+std::vector<Posted> Notices()
+{
+    std::vector<Posted> out;
+    for (const auto& m : doubles.received)
+        if (m.msg == MM_MCINOTIFY)
+            out.push_back(m);
+    return out;
+}
+
+bool Successful()
+{
+    for (const auto& m : doubles.received)
+        if (m.msg == MM_MCINOTIFY && m.wParam == MCI_NOTIFY_SUCCESSFUL)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+using EffectChannelTest = SoundFixture;
+
+TEST_F(EffectChannelTest, NoStopFailsWhileAnEffectPlaysAndOtherwiseInterrupts)
+{
+    WriteWav(Path("a.wav"), 2.0);
+    WriteWav(Path("b.wav"), 2.0, 660);
+    ASSERT_TRUE(sndPlaySoundA(Path("a.wav").c_str(), SND_ASYNC | SND_NODEFAULT | SND_NOSTOP));
+    EXPECT_TRUE(vt::mm::EffectPlaying());
+    EXPECT_FALSE(sndPlaySoundA(Path("b.wav").c_str(), SND_ASYNC | SND_NODEFAULT | SND_NOSTOP));
+    EXPECT_EQ(vt::mm::EffectFile(), Path("a.wav"));
+    EXPECT_TRUE(sndPlaySoundA(Path("b.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
+    EXPECT_EQ(vt::mm::EffectFile(), Path("b.wav"));
+    EXPECT_EQ(vt::mm::EffectStarts(), 2);
+    EXPECT_TRUE(sndPlaySoundA(nullptr, 0));
+    EXPECT_FALSE(vt::mm::EffectPlaying());
+    // With the channel free, SND_NOSTOP plays at once.
+    EXPECT_TRUE(sndPlaySoundA(Path("a.wav").c_str(), SND_ASYNC | SND_NODEFAULT | SND_NOSTOP));
+}
+
+TEST_F(EffectChannelTest, UnplayableFilesFailAndLeaveThePlayingEffect)
+{
+    WriteWav(Path("a.wav"), 2.0);
+    WriteMidi(Path("tune.wav"), 1.0);
+    WriteFile(Path("empty.wav"), "");
+    WriteFile(Path("cut.wav"), ReadFile(Path("a.wav")).substr(0, 30));
+    ASSERT_TRUE(sndPlaySoundA(Path("a.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
+    for (const char* name : {"missing.wav", "tune.wav", "empty.wav", "cut.wav"}) {
+        SCOPED_TRACE(name);
+        for (UINT flags : {SND_ASYNC | SND_NODEFAULT, SND_ASYNC}) {
+            EXPECT_FALSE(sndPlaySoundA(Path(name).c_str(), flags));
+            EXPECT_EQ(vt::mm::EffectFile(), Path("a.wav"));
+        }
+    }
+}
+
+TEST_F(EffectChannelTest, SyncPlayReturnsWhenTheSoundHasEnded)
+{
+    WriteWav(Path("short.wav"), 0.15);
+    EXPECT_TRUE(sndPlaySoundA(Path("short.wav").c_str(), SND_SYNC | SND_NODEFAULT));
+    EXPECT_FALSE(vt::mm::EffectPlaying());
+    EXPECT_EQ(vt::mm::EffectStarts(), 1);
+}
+
+TEST_F(EffectChannelTest, BackslashesSeparateFolders)
+{
+    std::filesystem::create_directory(dir / "sub");
+    WriteWav(Path("sub/a.wav"), 1.0);
+    const std::string windowsStyle = dir.string() + "\\sub\\a.wav";
+    EXPECT_TRUE(sndPlaySoundA(windowsStyle.c_str(), SND_ASYNC | SND_NODEFAULT));
+    EXPECT_TRUE(vt::mm::EffectPlaying());
+}
+
+using SequencerTest = SoundFixture;
+
+TEST_F(SequencerTest, CommandsAnswerErrorsForUnknownCommandsAndAliases)
+{
+    WriteMidi(Path("tune.mid"), 1.0);
+    const struct {
+        std::string command;
+        bool ok;
+    } cases[] = {
+        {"play vitr_mid notify", false},  // not open yet
+        {"close vitr_mid", false},
+        {"capability vitr_mid can play wait", false},
+        {"open " + Path("tune.mid") + " type sequencer alias vitr_mid", true},
+        {"open " + Path("tune.mid") + " type sequencer alias vitr_mid", false},  // taken
+        {"capability vitr_mid can play wait", true},
+        {"CAPABILITY VITR_MID CAN PLAY WAIT", true},
+        {"capability vitr_mid can record", false},
+        {"capability other can play wait", false},
+        {"seek vitr_mid to start", true},
+        {"seek vitr_mid to end", false},
+        {"seek vitr_mid", false},
+        {"play vitr_mid", true},
+        {"pause vitr_mid", true},
+        {"stop vitr_mid", true},
+        {"rewind vitr_mid", false},
+        {"", false},
+        {"   ", false},
+        {"play", false},
+        {"capability waveaudio can play wait", true},
+        {"play waveaudio", false},
+        {"close vitr_mid", true},
+        {"close vitr_mid", false},
+        {"stop vitr_mid", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(Mci(c.command) == 0, c.ok);
+    }
+    EXPECT_NE(mciSendStringA(nullptr, nullptr, 0, nullptr), 0u);
+}
+
+TEST_F(SequencerTest, OpenTakesThePathUpToItsTypeAndLoadsOnlyMidiFiles)
+{
+    std::filesystem::create_directory(dir / "my music");
+    WriteMidi(Path("my music/a tune.mid"), 1.0);
+    WriteWav(Path("wave.mid"), 1.0);
+    WriteFile(Path("text.mid"), "this is no tune at all");
+    WriteFile(Path("head.mid"), "MThd");
+    const struct {
+        std::string path;
+        bool plays;
+    } cases[] = {
+        {Path("my music/a tune.mid"), true},
+        {dir.string() + "\\my music\\a tune.mid", true},
+        {"\"" + Path("my music/a tune.mid") + "\"", true},
+        {Path("missing.mid"), false},
+        {Path("wave.mid"), false},
+        {Path("text.mid"), false},
+        {Path("head.mid"), false},
+        {Path("my music"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const MCIERROR r = Mci("open " + c.path + " type sequencer alias vitr_mid");
+        EXPECT_EQ(r == 0, c.plays);
+        EXPECT_EQ(Ask("capability vitr_mid can play wait") == "true", c.plays);
+        EXPECT_EQ(vt::mm::MusicDeviceId() != 0, c.plays);
+        Mci("close vitr_mid");
+    }
+}
+
+TEST_F(SequencerTest, AnswersAreCutToTheBufferAndAlwaysTerminated)
+{
+    const struct {
+        UINT size;
+        std::string expect;
+    } cases[] = {{64, "true"}, {5, "true"}, {4, "tru"}, {2, "t"}, {1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        char buffer[8];
+        std::memset(buffer, '#', sizeof buffer);
+        mciSendStringA("capability waveaudio can play wait", buffer, c.size, nullptr);
+        EXPECT_EQ(std::string(buffer, strnlen(buffer, sizeof buffer)), c.expect);
+        for (size_t i = std::min<size_t>(c.size, sizeof buffer); i < sizeof buffer; i++)
+            EXPECT_EQ(buffer[i], '#') << "byte " << i << " written";
+    }
+    char guard = '#';
+    EXPECT_EQ(mciSendStringA("capability waveaudio can play wait", &guard, 0, nullptr), 0u);
+    EXPECT_EQ(guard, '#');
+}
+
+TEST_F(SequencerTest, TheEndOfAPlayIsPostedFromTheUiThreadToTheCallbackWindow)
+{
+    WriteMidi(Path("short.mid"), 0.3);
+    ASSERT_EQ(Mci("open " + Path("short.mid") + " type sequencer alias vitr_mid"), 0u);
+    ASSERT_EQ(Mci("play vitr_mid notify", kWindow), 0u);
+    EXPECT_TRUE(vt::mm::MusicSounding());
+    Pump(3000, nullptr, Successful);
+    const auto notices = Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].hwnd, kWindow);
+    EXPECT_EQ(notices[0].wParam, static_cast<WPARAM>(MCI_NOTIFY_SUCCESSFUL));
+    EXPECT_EQ(notices[0].lParam, vt::mm::MusicDeviceId());
+    EXPECT_EQ(notices[0].thread, std::this_thread::get_id());
+    EXPECT_FALSE(vt::mm::MusicSounding());
+    // At its end, a play has nothing left and completes at once.
+    doubles.Reset();
+    ASSERT_EQ(Mci("play vitr_mid notify", kWindow), 0u);
+    Pump(100, nullptr, Successful);
+    EXPECT_TRUE(Successful());
+    EXPECT_FALSE(vt::mm::MusicSounding());
+}
+
+TEST_F(SequencerTest, OnlyTheLastPlayWithNotifyReportsItsEnd)
+{
+    WriteMidi(Path("short.mid"), 0.3);
+    ASSERT_EQ(Mci("open " + Path("short.mid") + " type sequencer alias vitr_mid"), 0u);
+    const HWND other = reinterpret_cast<HWND>(0x4343);
+    Mci("play vitr_mid notify", other);
+    Mci("play vitr_mid notify", kWindow);
+    Pump(3000, nullptr, Successful);
+    auto notices = Notices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].hwnd, other);
+    EXPECT_EQ(notices[0].wParam, static_cast<WPARAM>(MCI_NOTIFY_SUPERSEDED));
+    EXPECT_EQ(notices[1].hwnd, kWindow);
+    EXPECT_EQ(notices[1].wParam, static_cast<WPARAM>(MCI_NOTIFY_SUCCESSFUL));
+
+    // Stopped, rewound, closed or played without notify: no success is reported.
+    for (const char* after : {"stop vitr_mid", "seek vitr_mid to start", "close vitr_mid", ""}) {
+        SCOPED_TRACE(after);
+        doubles.Reset();
+        Mci("close vitr_mid");
+        ASSERT_EQ(Mci("open " + Path("short.mid") + " type sequencer alias vitr_mid"), 0u);
+        if (*after) {
+            Mci("play vitr_mid notify", kWindow);
+            Mci(after);
+        } else {
+            Mci("play vitr_mid", kWindow);
+        }
+        Pump(500, nullptr);
+        EXPECT_FALSE(Successful());
+    }
+}
+
+TEST_F(SequencerTest, PauseHoldsThePlaceAndPlayGoesOnFromIt)
+{
+    WriteMidi(Path("long.mid"), 20.0);
+    ASSERT_EQ(Mci("open " + Path("long.mid") + " type sequencer alias vitr_mid"), 0u);
+    Mci("play vitr_mid notify", kWindow);
+    Pump(400, nullptr);
+    Mci("pause vitr_mid");
+    const double paused = vt::mm::MusicSecondsPlayed();
+    EXPECT_GT(paused, 0.2);
+    EXPECT_FALSE(vt::mm::MusicSounding());
+    Pump(400, nullptr);
+    EXPECT_NEAR(vt::mm::MusicSecondsPlayed(), paused, 0.06);
+    Mci("play vitr_mid notify", kWindow);
+    Pump(300, nullptr);
+    EXPECT_TRUE(vt::mm::MusicSounding());
+    EXPECT_GT(vt::mm::MusicSecondsPlayed(), paused + 0.15);
+
+    // Stop holds the place as well; a rewind starts the tune again.
+    Mci("stop vitr_mid");
+    const double stopped = vt::mm::MusicSecondsPlayed();
+    Mci("play vitr_mid");
+    Pump(100, nullptr);
+    EXPECT_GT(vt::mm::MusicSecondsPlayed(), stopped);
+    Mci("seek vitr_mid to start");
+    EXPECT_FALSE(vt::mm::MusicSounding());
+    Mci("play vitr_mid");
+    Pump(200, nullptr);
+    EXPECT_LT(vt::mm::MusicSecondsPlayed(), 0.35);
+    EXPECT_TRUE(vt::mm::MusicSounding());
+    for (const auto& m : Notices())
+        EXPECT_NE(m.wParam, static_cast<WPARAM>(MCI_NOTIFY_SUCCESSFUL));
+}
