@@ -422,7 +422,11 @@ BOOL DeleteObject(HGDIOBJ obj);
 BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
                 DWORD rop);
 BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
-// The data behind info and bits must cover what the header describes; the caller checks.
+// The data behind info and bits must cover what the header describes; the caller checks:
+// info holds biSize bytes of header and then the colour table (biClrUsed entries, or 2^bits
+// up to 8 bits) or the three masks; bits holds the padded rows, or for RLE data biSizeImage
+// bytes (an RLE bitmap with biSizeImage 0 is refused). A DIB that cannot be decoded gives
+// null.
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 COLORREF GetPixel(HDC hdc, int x, int y);

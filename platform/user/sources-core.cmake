@@ -1,6 +1,8 @@
 # vt_user_<b>: windows, classes, messages, the loop, timers, painting, metrics, texts.
 set(_vt_user_core
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/queue.cpp
 )
 list(APPEND VT_USER_CORE_SOURCES ${_vt_user_core})
 # Qt's headers pull in <chrono>, whose literals CP932 cannot hold: sources that include Qt

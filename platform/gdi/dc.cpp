@@ -1,0 +1,311 @@
+// Device contexts on window surfaces and memory bitmaps, device bitmaps from DIBs, and the
+// block transfers between them. Every surface is 32-bit RGB, so a transfer is a copy of
+// whole pixels.
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gdi/dib.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/core.h"
+
+namespace vt {
+namespace {
+
+std::unordered_set<HDC>& LiveDCs()
+{
+    static std::unordered_set<HDC> s;
+    return s;
+}
+
+std::unordered_set<HGDIOBJ>& LiveObjects()
+{
+    static std::unordered_set<HGDIOBJ> s;
+    return s;
+}
+
+// What a fresh memory context holds: a one-pixel bitmap, as on the platform.
+VtGdiObject* StockBitmap()
+{
+    static VtGdiObject* stock = [] {
+        auto* o = new VtGdiObject;
+        o->stock = true;
+        o->image = QImage(1, 1, QImage::Format_RGB32);
+        o->image.fill(qRgb(0, 0, 0));
+        return o;
+    }();
+    return stock;
+}
+
+VtDC* Dc(HDC hdc) { return hdc && LiveDCs().count(hdc) ? hdc : nullptr; }
+
+HDC NewDC(VtDC::Kind kind, HWND hwnd)
+{
+    auto* dc = new VtDC;
+    dc->kind = kind;
+    dc->hwnd = hwnd;
+    if (kind == VtDC::Memory) {
+        dc->bitmap = StockBitmap();
+        dc->bitmap->selected++;
+    }
+    LiveDCs().insert(dc);
+    return dc;
+}
+
+void FreeDC(VtDC* dc)
+{
+    if (dc->bitmap)
+        dc->bitmap->selected--;
+    LiveDCs().erase(dc);
+    delete dc;
+}
+
+// Reusable column map: no allocation per transfer once it has grown.
+std::vector<int>& ColumnMap()
+{
+    static std::vector<int> map;
+    return map;
+}
+
+}  // namespace
+
+QImage* Target(HDC hdc, VtWindow** window)
+{
+    if (window)
+        *window = nullptr;
+    VtDC* dc = Dc(hdc);
+    if (!dc)
+        return nullptr;
+    if (dc->kind == VtDC::Memory)
+        return dc->bitmap ? &dc->bitmap->image : nullptr;
+    VtWindow* w = Win(dc->hwnd);
+    if (!w || w->surface.isNull())
+        return nullptr;
+    if (window)
+        *window = w;
+    return &w->surface;
+}
+
+bool IsGdiObject(HGDIOBJ obj) { return obj && LiveObjects().count(obj); }
+
+}  // namespace vt
+
+using vt::Win;
+
+HDC GetDC(HWND hwnd)
+{
+    if (hwnd && !Win(hwnd))
+        return nullptr;
+    return vt::NewDC(hwnd ? VtDC::Window : VtDC::Screen, hwnd);
+}
+
+int ReleaseDC(HWND, HDC hdc)
+{
+    VtDC* dc = vt::Dc(hdc);
+    if (!dc || dc->kind == VtDC::Memory)
+        return 0;
+    vt::FreeDC(dc);
+    return 1;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
+{
+    VtWindow* w = Win(hwnd);
+    if (!w || !ps)
+        return nullptr;
+    std::memset(ps, 0, sizeof *ps);
+    HDC hdc = vt::NewDC(VtDC::Window, hwnd);
+    QRect r = w->paintPending ? w->invalid : QRect();
+    bool erase = w->erasePending;
+    vt::Validate(w);
+    ps->hdc = hdc;
+    ps->rcPaint = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    ps->fErase = erase ? TRUE : FALSE;
+    if (erase && vt::CallProc(w, hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0))
+        ps->fErase = FALSE;
+    return hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps)
+{
+    if (!ps)
+        return FALSE;
+    if (VtDC* dc = vt::Dc(ps->hdc))
+        vt::FreeDC(dc);
+    return TRUE;
+}
+
+HDC CreateCompatibleDC(HDC) { return vt::NewDC(VtDC::Memory, nullptr); }
+
+BOOL DeleteDC(HDC hdc)
+{
+    VtDC* dc = vt::Dc(hdc);
+    if (!dc || dc->kind != VtDC::Memory)
+        return FALSE;
+    vt::FreeDC(dc);
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
+{
+    VtDC* dc = vt::Dc(hdc);
+    if (!dc || dc->kind != VtDC::Memory)
+        return nullptr;
+    bool stock = obj == vt::StockBitmap();
+    if (!stock && !vt::IsGdiObject(obj))
+        return nullptr;
+    // A bitmap is in one memory context at a time.
+    if (!stock && obj->selected > 0 && dc->bitmap != obj)
+        return nullptr;
+    VtGdiObject* old = dc->bitmap;
+    if (old)
+        old->selected--;
+    dc->bitmap = obj;
+    obj->selected++;
+    return old;
+}
+
+BOOL DeleteObject(HGDIOBJ obj)
+{
+    if (!vt::IsGdiObject(obj) || obj->selected > 0)
+        return FALSE;
+    vt::LiveObjects().erase(obj);
+    delete obj;
+    return TRUE;
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+                DWORD rop)
+{
+    if (rop != SRCCOPY)
+        return FALSE;
+    VtWindow* window = nullptr;
+    QImage* to = vt::Target(dest, &window);
+    QImage* from = vt::Target(src, nullptr);
+    if (!to || !from || w == 0 || h == 0 || sw == 0 || sh == 0)
+        return FALSE;
+    // Negative extents mirror, as on the platform.
+    bool flipX = (w < 0) != (sw < 0), flipY = (h < 0) != (sh < 0);
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
+    if (sw < 0) {
+        sx += sw;
+        sw = -sw;
+    }
+    if (sh < 0) {
+        sy += sh;
+        sh = -sh;
+    }
+    const int x0 = std::max(x, 0), x1 = std::min<long long>(int64_t(x) + w, to->width());
+    const int y0 = std::max(y, 0), y1 = std::min<long long>(int64_t(y) + h, to->height());
+    if (x0 >= x1 || y0 >= y1)
+        return TRUE;
+
+    // Nearest source pixel of each destination pixel, by its centre: an enlargement by k
+    // repeats every source pixel k times.
+    auto srcIndex = [](int64_t d, int64_t dn, int64_t sn, bool flip) {
+        int64_t i = ((2 * d + 1) * sn) / (2 * dn);
+        return flip ? sn - 1 - i : i;
+    };
+    std::vector<int>& cols = vt::ColumnMap();
+    cols.resize(static_cast<size_t>(x1 - x0));
+    bool straight = true;  // all columns inside the source and in order one by one
+    for (int dx = x0; dx < x1; dx++) {
+        int64_t s = sx + srcIndex(dx - x, w, sw, flipX);
+        int c = (s < 0 || s >= from->width()) ? -1 : static_cast<int>(s);
+        cols[dx - x0] = c;
+        if (c < 0 || (dx > x0 && c != cols[dx - x0 - 1] + 1))
+            straight = false;
+    }
+    const int n = x1 - x0;
+    const int stride = static_cast<int>(to->bytesPerLine() / 4);
+    QRgb* base = reinterpret_cast<QRgb*>(to->bits());
+    const QRgb* srcBase = reinterpret_cast<const QRgb*>(from->constBits());
+    const int srcStride = static_cast<int>(from->bytesPerLine() / 4);
+    int64_t lastRow = -2;
+    QRgb* lastOut = nullptr;
+    for (int dy = y0; dy < y1; dy++) {
+        int64_t s = sy + srcIndex(dy - y, h, sh, flipY);
+        if (s < 0 || s >= from->height())
+            continue;  // outside the source: the destination keeps its pixels
+        QRgb* out = base + static_cast<ptrdiff_t>(dy) * stride + x0;
+        if (s == lastRow && lastOut) {
+            std::memcpy(out, lastOut, static_cast<size_t>(n) * 4);  // a repeated row
+        } else {
+            const QRgb* in = srcBase + static_cast<ptrdiff_t>(s) * srcStride;
+            if (straight) {
+                std::memcpy(out, in + cols[0], static_cast<size_t>(n) * 4);
+            } else {
+                for (int i = 0; i < n; i++)
+                    if (cols[i] >= 0)
+                        out[i] = in[cols[i]];
+            }
+        }
+        lastRow = s;
+        lastOut = out;
+    }
+    if (window)
+        vt::SurfaceChanged(window, QRect(x0, y0, n, y1 - y0));
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop)
+{
+    return StretchBlt(dest, x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage)
+{
+    if (!header || usage != DIB_RGB_COLORS)
+        return nullptr;
+    QImage image;
+    if (init & CBM_INIT) {
+        if (!bits || !info)
+            return nullptr;
+        // The program has checked that the data cover what the header describes.
+        size_t headerBytes = header->biSize, infoHeaderBytes = info->bmiHeader.biSize;
+        size_t infoBytes = 0, bitsBytes = 0;
+        if (!vt::DibDescribedSizes(info, infoHeaderBytes, &infoBytes, &bitsBytes))
+            return nullptr;
+        vt::DibImage dib;
+        if (!vt::DecodeDib(header, headerBytes, info, infoBytes, bits, bitsBytes, &dib))
+            return nullptr;
+        image = QImage(dib.width, dib.height, QImage::Format_RGB32);
+        if (image.isNull())
+            return nullptr;
+        for (int row = 0; row < dib.height; row++)
+            std::memcpy(image.scanLine(row), dib.pixels.data() + size_t(row) * dib.width,
+                        size_t(dib.width) * 4);
+    } else {
+        int64_t width = header->biWidth, height = header->biHeight < 0 ? -int64_t(header->biHeight)
+                                                                       : header->biHeight;
+        if (width <= 0 || height <= 0 || width * height > vt::kDibMaxPixels)
+            return nullptr;
+        image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+        if (image.isNull())
+            return nullptr;
+        image.fill(qRgb(0, 0, 0));
+    }
+    auto* obj = new VtGdiObject;
+    obj->image = std::move(image);
+    vt::LiveObjects().insert(obj);
+    return obj;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
+    QImage* img = vt::Target(hdc, nullptr);
+    if (!img || x < 0 || y < 0 || x >= img->width() || y >= img->height())
+        return CLR_INVALID;
+    QRgb p = reinterpret_cast<const QRgb*>(img->constScanLine(y))[x];
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}

@@ -1,0 +1,67 @@
+// The layer's main: starts Qt, forms what the program entry receives and calls WinMain.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "platform/kernel/datadir.h"
+#include "platform/user/internal.h"
+
+// The module handles are only compared with null by the program.
+struct VtModule {
+    int unused;
+};
+
+namespace {
+
+VtModule module{0};
+
+#ifdef VT_BUILD16
+VtModule previous{0};
+
+// Another vitr of this user holds the lock for as long as it runs; the lock goes with the
+// process, however it ends.
+bool AnotherInstanceRuns()
+{
+    std::string path = VtDataDir() + "/vitr.lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "vitr: cannot open %s; not checking for another copy.\n",
+                     path.c_str());
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return false;  // kept open (and locked) until the process ends
+    close(fd);
+    return true;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The program's arguments are its own: Qt sees none of them (a pattern file may be
+    // named like one of Qt's options).
+    static std::string commandLine;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    static char* qtArgv[] = {argv[0], nullptr};
+    static int qtArgc = 1;
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    vt::InitFonts();
+
+    HINSTANCE prev = nullptr;
+#ifdef VT_BUILD16
+    if (AnotherInstanceRuns())
+        prev = &previous;
+#endif
+    return WinMain(&module, prev, commandLine.data(), SW_SHOWNORMAL);
+}
