@@ -1,0 +1,194 @@
+// GetOpenFileNameA on Qt's own file dialog (not the desktop's, so it runs anywhere).
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/comdlg/filter.h"
+#include "platform/user/modal.h"
+
+namespace vt {
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What the flags demand of a chosen path.
+bool Acceptable(const std::string& path, DWORD flags)
+{
+    if (path.empty() || IsFolder(path))
+        return false;
+    if ((flags & OFN_FILEMUSTEXIST) && !IsFile(path))
+        return false;
+    if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(FolderOf(path)))
+        return false;
+    return true;
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        return path;
+    return std::string(cwd) + "/" + path;
+}
+
+struct ChooserState {
+    QFileDialog* dialog = nullptr;
+    DWORD flags = 0;
+    bool done = false;
+    bool accepted = false;
+    std::string chosen;  // file-system bytes
+};
+
+struct ChooserSession : ModalSession {
+    ChooserState* st;
+    explicit ChooserSession(ChooserState* s) : ModalSession(test::ModalKind::FileChooser), st(s) {}
+    bool ChooseFile(const std::string& path) override
+    {
+        std::string full = Absolute(path);
+        if (!Acceptable(full, st->flags))
+            return false;  // the dialog would refuse it and stay open
+        st->chosen = full;
+        st->accepted = true;
+        st->done = true;
+        st->dialog->hide();
+        return true;
+    }
+    bool Cancel() override
+    {
+        st->dialog->reject();
+        st->done = true;
+        return true;
+    }
+    void Abandon() override { Cancel(); }
+    std::vector<std::string> Filters() const override
+    {
+        std::vector<std::string> out;
+        for (const QString& f : st->dialog->nameFilters())
+            out.push_back(f.toStdString());
+        return out;
+    }
+};
+
+}  // namespace
+}  // namespace vt
+
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
+{
+    using namespace vt;
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0)
+        return FALSE;
+    HWND top = TopLevelOf(ofn->hwndOwner);
+    ChooserState st;
+    st.flags = ofn->Flags;
+
+    auto* dlg = new QFileDialog(WindowWidget(top));
+    st.dialog = dlg;
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setOption(QFileDialog::HideNameFilterDetails, true);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dlg->setFont(JapaneseFont(12));
+    QString title = ofn->lpstrTitle ? FromCp932(ofn->lpstrTitle) : QString::fromUtf8("開く");
+    dlg->setWindowTitle(title);
+
+    QStringList filters;
+    for (const FilterPair& p : ParseFilter(ofn->lpstrFilter))
+        filters << QtNameFilter(p);
+    if (!filters.isEmpty()) {
+        dlg->setNameFilters(filters);
+        int index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= (DWORD)filters.size()
+                        ? (int)ofn->nFilterIndex - 1
+                        : 0;
+        dlg->selectNameFilter(filters[index]);
+    }
+
+    InitialName initial = SplitInitialName(ofn->lpstrFile, ofn->nMaxFile);
+    std::string folder = initial.folder;
+    if (!folder.empty() && !IsFolder(Absolute(folder)))
+        folder.clear();
+    if (folder.empty() && ofn->lpstrInitialDir) {
+        std::string dir(ofn->lpstrInitialDir);
+        for (char& c : dir)
+            if (c == '\\')
+                c = '/';
+        if (IsFolder(Absolute(dir)))
+            folder = dir;
+    }
+    dlg->setDirectory(QFile::decodeName(Absolute(folder.empty() ? "." : folder).c_str()));
+    if (!initial.file.empty())
+        dlg->selectFile(QFile::decodeName(initial.file.c_str()));
+
+    QObject::connect(dlg, &QDialog::finished, dlg, [&st](int r) {
+        if (st.done)
+            return;
+        st.accepted = r == QDialog::Accepted;
+        if (st.accepted) {
+            QStringList files = st.dialog->selectedFiles();
+            st.chosen = files.isEmpty() ? std::string()
+                                        : std::string(QFile::encodeName(files.first()).constData());
+        }
+        st.done = true;
+    });
+
+    {
+        OwnerLock lock(ofn->hwndOwner);
+        dlg->show();
+        auto session = std::make_shared<ChooserSession>(&st);
+        session->owner = ofn->hwndOwner;
+        session->widget = dlg;
+        session->caption = title.toStdString();
+        session->captionCp932 = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+        session->textCp932.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+        session->text = QFile::decodeName(session->textCp932.c_str()).toStdString();
+        session->type = ofn->Flags;
+        BeginModal(session);
+        if (!RunModal(st.done))
+            st.accepted = false;
+        dlg->hide();
+        bool ok = st.accepted && Acceptable(st.chosen, st.flags) &&
+                  st.chosen.size() + 1 <= ofn->nMaxFile;
+        EndModal(*session, ok ? 1 : 0);
+        st.accepted = ok;
+    }
+    int filterIndex = filters.indexOf(dlg->selectedNameFilter());
+    delete dlg;
+    if (!st.accepted)
+        return FALSE;
+    if (!StoreChosenPath(st.chosen, ofn))
+        return FALSE;
+    if (filterIndex >= 0)
+        ofn->nFilterIndex = (DWORD)filterIndex + 1;
+    if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
+        // As on the platform, relative names opened later resolve from the chosen folder.
+        if (chdir(FolderOf(st.chosen).c_str()) != 0) {
+            // The folder went away meanwhile: the current directory stays as it was.
+        }
+    }
+    return TRUE;
+}

@@ -1,0 +1,170 @@
+// Message boxes: Japanese buttons, CP932 texts, modal to their owner.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <memory>
+#include <vector>
+
+#include "platform/user/modal.h"
+
+#define MB_TYPEMASK 0x0000000FL
+#define MB_ICONMASK 0x000000F0L
+
+namespace vt {
+namespace {
+
+struct Button {
+    int id;
+    const char* text;  // UTF-8
+};
+
+std::vector<Button> ButtonsOf(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "再試行(&R)"}, {IDCANCEL, "キャンセル"}};
+    default: return {{IDOK, "OK"}};
+    }
+}
+
+class BoxWidget : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    int* answer = nullptr;
+    int escapeId = IDCANCEL;
+    bool* done = nullptr;
+    HWND owner = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        // The close box answers as Esc does; the box itself goes only with its answer.
+        e->ignore();
+        Answer(escapeId);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            Answer(escapeId);
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+
+public:
+    void Answer(int id)
+    {
+        if (*done)
+            return;
+        *answer = id;
+        *done = true;
+    }
+};
+
+struct BoxSession : ModalSession {
+    BoxWidget* box;
+    std::vector<std::pair<int, QPushButton*>> buttons;
+    BoxSession(BoxWidget* b) : ModalSession(test::ModalKind::MessageBox), box(b) {}
+    bool Press(int id) override
+    {
+        for (auto& [bid, b] : buttons)
+            if (bid == id) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+    bool CloseBox() override
+    {
+        if (!open)
+            return false;
+        QCloseEvent e;
+        QApplication::sendEvent(box, &e);
+        return true;
+    }
+    void Abandon() override { box->Answer(box->escapeId); }
+    std::vector<test::Control> Controls() const override
+    {
+        std::vector<test::Control> out;
+        for (auto& [id, b] : buttons) {
+            test::Control c = DescribeWidget(b, box, id, "BUTTON", 0, b->text(),
+                                             ToCp932(QString(b->text()).remove(u'&')));
+            c.isDefault = b->isDefault();
+            out.push_back(c);
+        }
+        return out;
+    }
+    QImage Grab(int id) const override
+    {
+        if (id == -1)
+            return box->grab().toImage();
+        for (auto& [bid, b] : buttons)
+            if (bid == id)
+                return b->grab().toImage();
+        return QImage();
+    }
+};
+
+}  // namespace
+}  // namespace vt
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    using namespace vt;
+    HWND top = TopLevelOf(owner);
+    QString qtext = FromCp932(text ? text : "");
+    // A null caption is the platform's own word for an error.
+    QString qcaption = caption ? FromCp932(caption) : QString::fromUtf8("エラー");
+
+    int answer = 0;
+    bool done = false;
+    auto* box = new BoxWidget(WindowWidget(top));
+    box->answer = &answer;
+    box->done = &done;
+    box->owner = owner;
+    box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    box->setFont(JapaneseFont(16));
+    box->setWindowTitle(qcaption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(qtext);
+    if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION)
+        box->setIcon(QMessageBox::Warning);
+
+    auto session = std::make_shared<BoxSession>(box);
+    std::vector<Button> buttons = ButtonsOf(type);
+    // Esc and the close box give Cancel, or OK where OK is the only answer.
+    box->escapeId = buttons.size() == 1 ? IDOK : IDCANCEL;
+    for (size_t i = 0; i < buttons.size(); i++) {
+        QPushButton* b = box->addButton(QString::fromUtf8(buttons[i].text),
+                                        i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        b->setFont(box->font());
+        int id = buttons[i].id;
+        // Answer on the click itself, before Qt's own box handling closes anything.
+        QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr);
+        QObject::connect(b, &QPushButton::clicked, box, [box, id] { box->Answer(id); });
+        session->buttons.emplace_back(id, b);
+        if (i == 0)
+            box->setDefaultButton(b);
+    }
+    {
+        OwnerLock lock(owner);
+        box->show();
+        box->activateWindow();
+        session->owner = owner;
+        session->widget = box;
+        session->caption = qcaption.toStdString();
+        session->captionCp932 = caption ? caption : "";
+        session->text = qtext.toStdString();
+        session->textCp932 = text ? text : "";
+        session->type = type;
+        BeginModal(session);
+        if (!RunModal(done))
+            answer = box->escapeId;
+        EndModal(*session, answer);
+        box->hide();
+    }
+    delete box;
+    return answer;
+}

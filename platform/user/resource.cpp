@@ -1,0 +1,174 @@
+// Resource lookup, resource texts and label forms.
+#include "platform/user/resource.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <strings.h>
+
+#include "platform/user/text.h"
+
+namespace vt {
+namespace {
+
+const VtResourceTable* overrideTable = nullptr;
+
+bool NameMatches(const char* stored, LPCSTR wanted)
+{
+    if (IS_INTRESOURCE(wanted)) {
+        // Integer names: the table writes them as "#<number>".
+        if (!stored || stored[0] != '#')
+            return false;
+        char* end = nullptr;
+        unsigned long n = std::strtoul(stored + 1, &end, 10);
+        return end && *end == '\0' && n == (UINT_PTR)wanted;
+    }
+    return stored && strcasecmp(stored, wanted) == 0;
+}
+
+constexpr QChar kGroupStart(0x1E);
+constexpr QChar kGroupMid(0x1F);
+
+// Index of the access-key group in s, or -1.
+qsizetype FindGroup(const QString& s)
+{
+    for (qsizetype i = 0; i + 5 < s.size(); i++) {
+        if (s[i] == u'(' && s[i + 1] == kGroupStart && s[i + 3] == kGroupMid &&
+            s[i + 5] == u')')
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+const VtResourceTable* ResourceTable()
+{
+    if (overrideTable)
+        return overrideTable;
+    return &vtResources ? &vtResources : nullptr;
+}
+
+void SetResourceTable(const VtResourceTable* table) { overrideTable = table; }
+
+const VtResource* FindResource(VtResourceType type, LPCSTR name)
+{
+    const VtResourceTable* table = ResourceTable();
+    if (!table || !table->entries || !name)
+        return nullptr;
+    for (int i = 0; i < table->count; i++) {
+        const VtResource& r = table->entries[i];
+        if (r.type == type && NameMatches(r.name, name))
+            return &r;
+    }
+    return nullptr;
+}
+
+QString ResText(const VtResChar* text)
+{
+    if (!text)
+        return QString();
+#ifdef VT_BUILD16
+    return FromCp932(text);
+#else
+    return QString::fromUtf16(text);
+#endif
+}
+
+QString MenuLabel(const QString& raw)
+{
+    QString out;
+    qsizetype tab = raw.indexOf(u'\t');
+    QString head = tab < 0 ? raw : raw.left(tab);
+    qsizetype g = FindGroup(head);
+    for (qsizetype i = 0; i < head.size(); i++) {
+        if (i == g) {
+            out += u"(&";
+            out += head[i + 2];
+            out += u')';
+            i += 5;
+            continue;
+        }
+        if (head[i] == u'&')
+            out += u'&';
+        out += head[i];
+    }
+    if (tab >= 0)
+        out += raw.mid(tab);
+    return out;
+}
+
+QString PlainLabel(const QString& raw)
+{
+    QString out = raw;
+    qsizetype g = FindGroup(out);
+    if (g >= 0)
+        out.replace(g, 6, QString(u'(') + out[g + 2] + u')');
+    return out;
+}
+
+QChar AccessKey(const QString& raw)
+{
+    qsizetype g = FindGroup(raw);
+    return g < 0 ? QChar() : raw[g + 2];
+}
+
+QImage IconImage(const VtIconImage& icon)
+{
+    if (icon.width <= 0 || icon.height <= 0 || icon.width > 256 || icon.height > 256 ||
+        !icon.palette || !icon.rows)
+        return QImage();
+    QImage img(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon.height; y++) {
+        const char* row = icon.rows[y];
+        if (!row || std::strlen(row) < (size_t)icon.width)
+            return QImage();
+        for (int x = 0; x < icon.width; x++) {
+            int c = row[x];
+            int index = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+            if (index < 0)
+                return QImage();
+            img.setPixel(x, y, 0xFF000000u | (icon.palette[index] & 0xFFFFFFu));
+        }
+    }
+    return img;
+}
+
+}  // namespace vt
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+{
+    static VtIcon* standard = nullptr;
+    if (IS_INTRESOURCE(name) && (UINT_PTR)name == 32512) {
+        // The system's application icon: a plain framed square.
+        if (!standard) {
+            standard = new VtIcon;
+            standard->image = QImage(32, 32, QImage::Format_ARGB32);
+            standard->image.fill(0xFFFFFFFFu);
+            for (int i = 0; i < 32; i++) {
+                standard->image.setPixel(i, 0, 0xFF000000u);
+                standard->image.setPixel(i, 31, 0xFF000000u);
+                standard->image.setPixel(0, i, 0xFF000000u);
+                standard->image.setPixel(31, i, 0xFF000000u);
+            }
+        }
+        return standard;
+    }
+    const VtResource* r = vt::FindResource(VT_RT_ICON, name);
+    if (!r || !r->data)
+        return nullptr;
+    QImage img = vt::IconImage(*static_cast<const VtIconImage*>(r->data));
+    if (img.isNull())
+        return nullptr;
+    // Icons live as long as the program, as resource icons do; one per resource.
+    static std::vector<std::pair<const VtResource*, VtIcon*>> loaded;
+    for (auto& [res, icon] : loaded)
+        if (res == r)
+            return icon;
+    VtIcon* icon = new VtIcon{img};
+    loaded.emplace_back(r, icon);
+    return icon;
+}

@@ -1,0 +1,158 @@
+// The file chooser: filters, the title, the chosen path byte for byte, paths that do not
+// fit, the flags' checks and the current directory.
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/comdlg/filter.h"
+#include "tests/platform/ui_fixture.h"
+
+namespace {
+
+class FileChooserTest : public UiTest {
+public:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        savedCwd = buf;
+        folder = home + "/模様フォルダ";
+        std::filesystem::create_directory(folder);
+        tile = folder + "/タイル.BMP";
+        std::ofstream(tile) << "BM";
+        std::memset(file, 0, sizeof file);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(savedCwd.c_str()), 0);
+        UiTest::TearDown();
+    }
+    OPENFILENAMEA Ofn(HWND owner, DWORD size = 256)
+    {
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = owner;
+        ofn.lpstrFilter = kCpFilter;
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = size;
+        ofn.lpstrTitle = kCpChooserTitle;
+        ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOTESTFILECREATE;
+        return ofn;
+    }
+    std::string savedCwd, folder, tile;
+    char file[256];
+};
+
+TEST(UiFilter, PairsBecomeCaseFreeQtFilters)
+{
+    auto pairs = vt::ParseFilter(kCpFilter, kCpFilterSize);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].description, QString::fromUtf8("ﾋﾞｯﾄﾏｯﾌﾟ (*.BMP)"));
+    ASSERT_EQ(pairs[0].patterns, std::vector<std::string>{"*.bmp"});
+    QString pattern = vt::CaseFreePattern("*.bmp");
+    auto re = QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive);
+    for (const char* name : {"a.bmp", "A.BMP", "Tile.Bmp"})
+        EXPECT_TRUE(re.match(QString::fromUtf8(name)).hasMatch()) << name;
+    for (const char* name : {"a.png", "a.bmpx"})
+        EXPECT_FALSE(re.match(QString::fromUtf8(name)).hasMatch()) << name;
+    EXPECT_EQ(vt::QtNameFilter(pairs[0]), QString::fromUtf8("ﾋﾞｯﾄﾏｯﾌﾟ (*.BMP) (*.[bB][mM][pP])"));
+
+    // Several pairs, ';' separated patterns, a list cut short without its closing string.
+    const char list[] = "A\0*.a;*.b\0All\0*.*\0";
+    pairs = vt::ParseFilter(list, sizeof list);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].patterns, (std::vector<std::string>{"*.a", "*.b"}));
+    EXPECT_EQ(vt::QtNameFilter(pairs[1]), QString("All (*)"));
+    const char cut[3] = {'A', 0, '*'};
+    EXPECT_LE(vt::ParseFilter(cut, sizeof cut).size(), 1u);
+    EXPECT_TRUE(vt::ParseFilter(nullptr).empty());
+}
+
+TEST(UiFilter, InitialNameSplitsAtEitherSeparator)
+{
+    auto n = vt::SplitInitialName("data\\sub\\BLOCK.BMP", 256);
+    EXPECT_EQ(n.folder, "data/sub");
+    EXPECT_EQ(n.file, "BLOCK.BMP");
+    n = vt::SplitInitialName("BLOCK.BMP", 256);
+    EXPECT_EQ(n.folder, "");
+    EXPECT_EQ(n.file, "BLOCK.BMP");
+    n = vt::SplitInitialName("/BLOCK.BMP", 256);
+    EXPECT_EQ(n.folder, "/");
+    const char unterminated[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(vt::SplitInitialName(unterminated, 4).file, "abcd");
+}
+
+TEST_F(FileChooserTest, ChosenJapanesePathComesBackByteForByte)
+{
+    HWND frame = Frame();
+    std::snprintf(file, sizeof file, "%s", (folder + "\\タイル.BMP").c_str() + 0);
+    std::string shownFolder;
+    vt::test::OnNextModal([&](const vt::test::Modal& m) {
+        EXPECT_EQ(m.Kind(), vt::test::ModalKind::FileChooser);
+        EXPECT_EQ(m.Caption(), "模様の選択");
+        EXPECT_EQ(m.Filters(), std::vector<std::string>{"ﾋﾞｯﾄﾏｯﾌﾟ (*.BMP) (*.[bB][mM][pP])"});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                shownFolder = d->directory().absolutePath().toStdString();
+        EXPECT_FALSE(m.ChooseFile(folder + "/ない.bmp"));  // must exist: the dialog stays
+        EXPECT_TRUE(m.IsOpen());
+        EXPECT_TRUE(m.ChooseFile(tile));
+    });
+    OPENFILENAMEA ofn = Ofn(frame);
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(shownFolder, folder);  // opened where the initial name pointed
+    EXPECT_EQ(std::string(file), tile);
+    EXPECT_EQ(std::string(file + ofn.nFileOffset), "タイル.BMP");
+    EXPECT_EQ(std::string(file + ofn.nFileExtension), "BMP");
+    // Without OFN_NOCHANGEDIR the current directory is now the file's folder.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd), folder);
+}
+
+TEST_F(FileChooserTest, PathThatDoesNotFitIsRefused)
+{
+    HWND frame = Frame();
+    std::strcpy(file, "BLOCK.BMP");
+    vt::test::OnNextModal([&](const vt::test::Modal& m) { m.ChooseFile(tile); });
+    // Room for every byte of the path but not its terminator.
+    OPENFILENAMEA ofn = Ofn(frame, (DWORD)tile.size());
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_STREQ(file, "BLOCK.BMP");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd), savedCwd);
+    // With one byte more it fits exactly.
+    vt::test::OnNextModal([&](const vt::test::Modal& m) { m.ChooseFile(tile); });
+    ofn = Ofn(frame, (DWORD)tile.size() + 1);
+    EXPECT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(file), tile);
+}
+
+TEST_F(FileChooserTest, CancelAndNoChangeDirLeaveThingsAsTheyWere)
+{
+    HWND frame = Frame();
+    std::strcpy(file, "BLOCK.BMP");
+    vt::test::OnNextModal([](const vt::test::Modal& m) { m.Cancel(); });
+    OPENFILENAMEA ofn = Ofn(frame);
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_STREQ(file, "BLOCK.BMP");
+
+    vt::test::OnNextModal([&](const vt::test::Modal& m) { m.ChooseFile(tile); });
+    ofn = Ofn(frame);
+    ofn.Flags |= OFN_NOCHANGEDIR;
+    EXPECT_TRUE(GetOpenFileNameA(&ofn));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd), savedCwd);
+    auto log = vt::test::ModalLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].result, 0);
+    EXPECT_EQ(log[1].result, 1);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Every modal box keeps the program's timers running and keeps mouse input from its owner.
+#include <QMouseEvent>
+
+#include "tests/platform/ui_fixture.h"
+
+namespace {
+
+INT_PTR EndingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg == WM_INITDIALOG)
+        return TRUE;
+    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void Click(HWND hwnd)
+{
+    QWidget* client = vt::ClientWidget(hwnd);
+    QPointF at(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, client->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, client->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(client, &press);
+    QApplication::sendEvent(client, &release);
+}
+
+struct ModalCase {
+    const char* name;
+    std::function<void(HWND owner)> open;
+    std::function<void(const vt::test::Modal&)> close;
+};
+
+class ModalTest : public UiTest {};
+
+TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
+{
+    HWND frame = Frame();
+    HMENU popup = LoadMenuA(nullptr, "T_POPUP");
+    char file[256] = "";
+    const ModalCase cases[] = {
+        {"message box", [](HWND o) { MessageBoxA(o, kCpMessage, kCpCaption, MB_OK); },
+         [](const vt::test::Modal& m) { m.Press(IDOK); }},
+        {"dialog", [](HWND o) { DialogBoxParamA(nullptr, "T_DIALOG", o, EndingProc, 0); },
+         [](const vt::test::Modal& m) { m.Press(IDOK); }},
+        {"popup menu",
+         [popup](HWND o) { TrackPopupMenu(GetSubMenu(popup, 0), TPM_RIGHTBUTTON, 5, 5, 0, o, nullptr); },
+         [](const vt::test::Modal& m) { m.Cancel(); }},
+        {"file chooser",
+         [&file](HWND o) {
+             OPENFILENAMEA ofn{};
+             ofn.lStructSize = sizeof ofn;
+             ofn.hwndOwner = o;
+             ofn.lpstrFile = file;
+             ofn.nMaxFile = sizeof file;
+             ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+             GetOpenFileNameA(&ofn);
+         },
+         [](const vt::test::Modal& m) { m.Cancel(); }},
+    };
+    for (const ModalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeenLog().clear();
+        ASSERT_NE(SetTimer(frame, 7, 10, nullptr), 0u);
+        bool handled = false;
+        vt::test::OnNextModal([&](const vt::test::Modal& m) {
+            handled = true;
+            m.Later(120, [&](const vt::test::Modal& open) {
+                Click(frame);
+                open.Later(20, c.close);
+            });
+        });
+        c.open(frame);
+        KillTimer(frame, 7);
+        EXPECT_TRUE(handled);
+        EXPECT_GE(Messages(WM_TIMER, frame).size(), 4u);
+        Pump(5);
+        EXPECT_TRUE(Messages(WM_LBUTTONDOWN, frame).empty());
+        // Once the box has gone, the same click arrives.
+        Click(frame);
+        Pump(5);
+        EXPECT_EQ(Messages(WM_LBUTTONDOWN, frame).size(), 1u);
+    }
+    DestroyMenu(popup);
+}
+
+}  // namespace
