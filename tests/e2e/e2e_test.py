@@ -1,0 +1,248 @@
+"""End-to-end tests of vitr32 and vitr: the real programs under their own Xvfb, driven with
+keys and clicks. Each test has a fresh data folder (VT_HOME) and silent audio.
+
+Paths come from the environment: VT_E2E_VITR32, VT_E2E_VITR, VT_E2E_VTREG, VT_E2E_DATA."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vtdrive  # noqa: E402
+
+VITR32 = os.environ.get("VT_E2E_VITR32", "")
+VITR = os.environ.get("VT_E2E_VITR", "")
+VTREG = os.environ.get("VT_E2E_VTREG", "")
+DATA = os.environ.get("VT_E2E_DATA", "")
+PATTERN = vtdrive.Pattern(os.path.join(DATA, "BLOCK.BMP")) if DATA else None
+HISCORE_KEY = r"HKCU\Software\Corvane\Vitrel\Hiscore\NormalMode"
+PLACES = ["Begin%d" % (p + 1) for p in range(5)]
+
+
+class Session(unittest.TestCase):
+    def setUp(self):
+        self.display = vtdrive.Display()
+        self.home = vtdrive.fresh_home()
+        self.programs = []
+
+    def tearDown(self):
+        for p in self.programs:
+            p.stop()
+        self.display.close()
+        vtdrive.remove(self.home)
+
+    def start(self, exe=None, home=None):
+        p = vtdrive.Program(self.display, exe or VITR32, DATA, home or self.home)
+        self.programs.append(p)
+        return p
+
+    def frame(self, prog, title=r"^Vitrel!? - ", timeout=10.0):
+        return prog.wait_window(title, timeout)
+
+    def start_game(self, prog, window, cols=12, rows=9):
+        """F2, then the field's lit blocks; returns the field and the seconds they took."""
+        field = vtdrive.Field(PATTERN, window, cols, rows)
+        t0 = time.time()
+        prog.key(field.wid, "F2")
+        while time.time() - t0 < 5:
+            if field.lit_cells(prog.shot(field.wid)):
+                return field, time.time() - t0
+            time.sleep(0.02)
+        self.fail("no lit blocks within 5 s of F2")
+
+    def registry(self, key, name):
+        env = dict(os.environ, VT_HOME=self.home)
+        r = subprocess.run([VTREG, "query", key, "/v", name], env=env, capture_output=True)
+        if r.returncode != 0:
+            return None
+        m = re.search(r"REG_DWORD\s+0x([0-9a-fA-F]+)", r.stdout.decode("utf-8", "replace"))
+        return int(m.group(1), 16) if m else None
+
+    def close_dialog(self, prog, title):
+        w = prog.wait_window(title, 5)
+        prog.key(w[0], "Return")
+        end = time.time() + 5
+        while time.time() < end and any(re.search(title, x[1]) for x in prog.windows()):
+            time.sleep(0.05)
+        self.assertFalse(any(re.search(title, x[1]) for x in prog.windows()), "dialog %r stays" % title)
+
+    def menu(self, prog, window, *keys):
+        """Opens a drop-down of the menu bar with Alt and its access key, then the items'."""
+        prog.key(window[0], "alt+" + keys[0])
+        time.sleep(0.3)
+        for k in keys[1:]:
+            self.display.run("xdotool", "key", k)
+            time.sleep(0.3)
+
+
+class FirstStart(Session):
+    def test_title_and_field(self):
+        prog = self.start()
+        w = self.frame(prog)
+        self.assertEqual(w[1], "Vitrel - 初級")
+        self.assertEqual(w[4], 448, "the client area is 14 cells wide")
+        field = vtdrive.Field(PATTERN, w, 12, 9)
+        self.assertGreaterEqual(field.top, 0, "the window is at least 320 high")
+        self.assertTrue(field.is_field(prog.shot(w[0])), "walls of a 448 x 320 field at the bottom of the window")
+        # The first start stores the position it was placed at.
+        self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\System", "PositionX"), 0)
+
+
+class Play(Session):
+    def test_f2_lights_blocks_and_a_click_scores(self):
+        prog = self.start()
+        w = self.frame(prog)
+        field, took = self.start_game(prog, w)
+        self.assertLess(took, 1.0, "lit blocks within a second of F2")
+        prog.wait_title(w[0], r"^初級 - 0$")
+        lit = field.lit_cells(prog.shot(w[0]))
+        code, cells = max(lit.items(), key=lambda kv: len(kv[1]))
+        prog.click(*field.screen_point(*cells[0]))
+        prog.wait_title(w[0], r"^初級 - %d$" % ((len(cells) - 1) ** 2))
+
+    def test_game_to_its_end_records_the_score(self):
+        prog = self.start()
+        w = self.frame(prog)
+        field, _ = self.start_game(prog, w)
+        score, steps = vtdrive.play_to_end(prog, field)
+        self.assertGreater(len(steps), 1)
+        self.assertEqual(score, sum((n - 1) ** 2 for n, _ in steps))
+        self.close_dialog(prog, r"^ハイスコア - ノーマル$")
+        prog.wait_title(w[0], r"^Vitrel - 初級$")
+        self.assertEqual(self.registry(HISCORE_KEY, "Begin1"), score)
+        self.assertEqual(self.registry(HISCORE_KEY, "Begin2"), 0)
+
+    def test_f1_opens_how_to_play(self):
+        prog = self.start()
+        w = self.frame(prog)
+        prog.key(w[0], "F1")
+        self.close_dialog(prog, r"^Vitrel の遊びかた$")
+
+
+class Restart(Session):
+    def test_level_mode_and_position_survive(self):
+        prog = self.start()
+        w = self.frame(prog)
+        self.menu(prog, w, "g", "o", "i")  # ゲーム > オプション > 中級
+        prog.wait_title(w[0], r"^Vitrel - 中級$")
+        self.menu(prog, w, "g", "o", "c")  # ゲーム > オプション > チャレンジ
+        prog.wait_title(w[0], r"^Vitrel! - 中級$")
+        self.display.run("xdotool", "windowmove", "--sync", str(w[0]), "200", "150")
+        end = time.time() + 5
+        while time.time() < end and self.registry(r"HKCU\Software\Corvane\Vitrel\System", "PositionX") != 200:
+            time.sleep(0.05)
+        self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\System", "PositionY"), 150)
+        prog.stop()
+
+        again = self.start()
+        w2 = self.frame(again)
+        self.assertEqual(w2[1], "Vitrel! - 中級")
+        self.assertEqual((w2[2], w2[3]), (200, 150))
+        self.assertEqual(w2[4], 18 * 32, "intermediate field width")
+        self.assertTrue(vtdrive.Field(PATTERN, w2, 16, 12).is_field(again.shot(w2[0])))
+
+
+class Robustness(Session):
+    def check_runs_on_defaults(self, prog):
+        w = self.frame(prog)
+        self.assertEqual(w[1], "Vitrel - 初級")
+        time.sleep(1.0)
+        self.assertEqual([x[1] for x in prog.windows()], ["Vitrel - 初級"], "no message is shown")
+        self.start_game(prog, w)
+
+    def test_hive_that_is_not_a_database(self):
+        hive = os.path.join(self.home, "registry.db")
+        junk = b"This is a note, not a database.\n" * 64
+        with open(hive, "wb") as f:
+            f.write(junk)
+        prog = self.start()
+        self.check_runs_on_defaults(prog)
+        prog.stop()
+        with open(hive, "rb") as f:
+            self.assertEqual(f.read(), junk)
+
+    def test_hive_that_cannot_be_read(self):
+        hive = os.path.join(self.home, "registry.db")
+        if os.geteuid() == 0:
+            os.mkdir(hive)  # root reads any file; a folder in its place cannot be read as one
+        else:
+            with open(hive, "wb") as f:
+                f.write(b"\0" * 4096)
+            os.chmod(hive, 0)
+        before = sorted(os.listdir(self.home))
+        prog = self.start()
+        self.check_runs_on_defaults(prog)
+        prog.stop()
+        if os.path.isdir(hive):
+            self.assertEqual(os.listdir(hive), [])
+        else:
+            os.chmod(hive, 0o600)
+            with open(hive, "rb") as f:
+                self.assertEqual(f.read(), b"\0" * 4096)
+        self.assertEqual(sorted(os.listdir(self.home)), before)
+
+    def test_two_copies_both_record_their_scores(self):
+        a = self.start()
+        wa = self.frame(a)
+        b = self.start()
+        wb = self.frame(b)
+        self.display.run("xdotool", "windowmove", "--sync", str(wb[0]), "600", "0")
+        wb = b.wait_window(r"^Vitrel - ")
+        scores = []
+        for prog, w in ((a, wa), (b, wb)):
+            field, _ = self.start_game(prog, w)
+            score, _ = vtdrive.play_to_end(prog, field)
+            self.close_dialog(prog, r"^ハイスコア - ")
+            scores.append(score)
+        self.assertIsNone(a.proc.poll())
+        self.assertIsNone(b.proc.poll())
+        stored = [self.registry(HISCORE_KEY, n) for n in PLACES]
+        self.assertEqual(sorted(stored, reverse=True)[:2], sorted(scores, reverse=True),
+                         "both copies' scores are kept: %r" % stored)
+
+
+class Sixteen(Session):
+    def ini(self):
+        path = os.path.join(self.home, "VITR.INI")
+        return open(path, "rb").read().decode("cp932") if os.path.exists(path) else ""
+
+    def test_title_and_about_box(self):
+        prog = self.start(VITR)
+        w = self.frame(prog)
+        self.assertEqual(w[1], "Vitrel - 初級")
+        self.menu(prog, w, "h", "a")  # ヘルプ > バージョン情報
+        about = prog.wait_window(r"のバージョン情報$", 5)
+        self.assertEqual(about[1], "Vitrel for Windows のバージョン情報")
+
+    def test_second_copy_ends_with_one_and_shows_nothing(self):
+        first = self.start(VITR)
+        self.frame(first)
+        second = self.start(VITR)
+        second.proc.wait(10)
+        self.assertEqual(second.proc.returncode, 1)
+        self.assertEqual(second.windows(), [])
+        self.assertIsNone(first.proc.poll())
+
+    def test_game_writes_hiscore1_and_leaves_vitr32_alone(self):
+        other = self.start(VITR32)
+        wo = self.frame(other)
+        self.display.run("xdotool", "windowmove", "--sync", str(wo[0]), "600", "0")
+        prog = self.start(VITR)
+        w = self.frame(prog)
+        field, _ = self.start_game(prog, w)
+        score, _ = vtdrive.play_to_end(prog, field)
+        self.close_dialog(prog, r"^ハイスコア - ノーマル$")
+        text = self.ini()
+        m = re.search(r"\[HISCORE1\][^\[]*?^BEGINER1=(\d+)", text, re.M | re.I)
+        self.assertIsNotNone(m, text)
+        self.assertEqual(int(m.group(1)), score)
+        self.assertIsNone(other.proc.poll())
+        self.assertEqual(other.title(wo[0]), "Vitrel - 初級")
+        self.assertEqual(self.registry(HISCORE_KEY, "Begin1"), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,267 @@
+"""Drives the real programs under Xvfb as a person would: keys and clicks with xdotool,
+titles with xprop, the picture with ImageMagick's import. The field's tiles are told apart
+by comparing the screen with the pattern bitmap the program shows."""
+
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+TILE = 32
+
+
+class Pattern:
+    """The tiles of a 288 x 64, 24-bit pattern bitmap: row 0 the plain tiles 0..8, row 1
+    the lit ones (100..108)."""
+
+    def __init__(self, path):
+        data = open(path, "rb").read()
+        off = struct.unpack_from("<I", data, 10)[0]
+        w, h = struct.unpack_from("<ii", data, 18)
+        bits = struct.unpack_from("<H", data, 28)[0]
+        if bits != 24 or w != 288 or abs(h) != 64:
+            raise ValueError("expected a 288 x 64, 24-bit pattern: %s" % path)
+        stride = (w * 3 + 3) & ~3
+        self.rows = []
+        for y in range(64):
+            src = (63 - y) if h > 0 else y
+            line = data[off + src * stride: off + src * stride + w * 3]
+            rgb = bytearray(w * 3)  # the file holds blue, green, red
+            rgb[0::3] = line[2::3]
+            rgb[1::3] = line[1::3]
+            rgb[2::3] = line[0::3]
+            self.rows.append(bytes(rgb))
+        self.codes = {}
+        for ty in range(2):
+            for tx in range(9):
+                code = tx + (100 if ty else 0)
+                self.codes[self.signature(lambda x, y: self.pixel(tx * TILE + x, ty * TILE + y))] = code
+
+    def pixel(self, x, y):
+        return self.rows[y][x * 3: x * 3 + 3]
+
+    @staticmethod
+    def signature(px):
+        # A grid of sample points across the tile tells the 18 tiles apart.
+        return tuple(px(x, y) for y in range(2, 32, 5) for x in range(2, 32, 5))
+
+
+class Image:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.data[i: i + 3]
+
+
+def parse_ppm(raw):
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", raw)
+    if not m:
+        raise ValueError("not a PPM picture")
+    w, h = int(m.group(1)), int(m.group(2))
+    if int(m.group(3)) != 255:
+        raise ValueError("expected 8 bits a channel")
+    return Image(w, h, raw[m.end(): m.end() + w * h * 3])
+
+
+class Display:
+    """An Xvfb of its own on a free display, without a window manager."""
+
+    def __init__(self, width=1280, height=1024):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        num = b""
+        while not num.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            num += chunk
+        os.close(r)
+        self.name = ":" + num.decode().strip()
+
+    def env(self):
+        e = dict(os.environ)
+        e["DISPLAY"] = self.name
+        return e
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env(), capture_output=True, check=check)
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Program:
+    """One running copy of vitr32 or vitr with its own data folder (VT_HOME)."""
+
+    def __init__(self, display, exe, data_dir, home, args=()):
+        self.display = display
+        env = display.env()
+        env["VT_HOME"] = home
+        env["SDL_AUDIODRIVER"] = "dummy"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+        self.proc = subprocess.Popen([exe, *args], cwd=data_dir, env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def windows(self):
+        """The program's visible top-level windows: (id, title, x, y, width, height)."""
+        r = self.display.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
+                             "--name", ".", check=False)
+        out = []
+        for wid in r.stdout.split():
+            info = self.display.run("xwininfo", "-id", wid.decode(), check=False).stdout.decode()
+            geo = {}
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                m = re.search(key + r":\s+(-?\d+)", info)
+                geo[key] = int(m.group(1)) if m else 0
+            if "Map State: IsViewable" not in info:
+                continue
+            out.append((int(wid), self.title(int(wid)), geo["Absolute upper-left X"],
+                        geo["Absolute upper-left Y"], geo["Width"], geo["Height"]))
+        return out
+
+    def title(self, wid):
+        r = self.display.run("xprop", "-id", str(wid), "_NET_WM_NAME", check=False)
+        m = re.search(r'= "(.*)"', r.stdout.decode("utf-8", "replace"))
+        return m.group(1) if m else ""
+
+    def wait_window(self, pattern, timeout=10.0):
+        """The first window whose title matches, waiting for it to appear."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                raise AssertionError("the program ended with %s: %s" % (self.proc.returncode, self.output()))
+            for w in self.windows():
+                if re.search(pattern, w[1]):
+                    return w
+            time.sleep(0.05)
+        raise AssertionError("no window titled %r; windows: %r" % (pattern, self.windows()))
+
+    def wait_title(self, wid, pattern, timeout=5.0):
+        end = time.time() + timeout
+        t = ""
+        while time.time() < end:
+            t = self.title(wid)
+            if re.search(pattern, t):
+                return t
+            time.sleep(0.03)
+        raise AssertionError("title %r does not match %r" % (t, pattern))
+
+    def shot(self, wid):
+        raw = self.display.run("import", "-window", str(wid), "-depth", "8", "ppm:-").stdout
+        return parse_ppm(raw)
+
+    def focus(self, wid):
+        self.display.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
+
+    def key(self, wid, *keys):
+        self.focus(wid)
+        self.display.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def click(self, x, y, button=1):
+        self.display.run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def output(self):
+        try:
+            return self.proc.stdout.read().decode("utf-8", "replace") if self.proc.poll() is not None else ""
+        except Exception:
+            return ""
+
+
+class Field:
+    """The field inside a frame window: the bottom (rows + 1) x 32 pixels of the window,
+    (cols + 2) x 32 wide, as the frame's client area is exactly the field."""
+
+    def __init__(self, pattern, window, cols, rows):
+        self.pattern = pattern
+        self.wid, _, self.x, self.y, self.w, self.h = window
+        self.cols, self.rows = cols, rows
+        self.top = self.h - (rows + 1) * TILE  # the menu bar is above the field
+
+    def cell_code(self, img, col, row):
+        left = (col + 1) * TILE
+        top = self.top + row * TILE
+        sig = Pattern.signature(lambda x, y: img.pixel(left + x, top + y))
+        return self.pattern.codes.get(sig)
+
+    def is_field(self, img):
+        """True when the walls stand where the field's are: both sides and the bottom."""
+        walls = [(-1, r) for r in range(1, self.rows + 1)] + [(self.cols, r) for r in range(1, self.rows + 1)]
+        walls += [(c, self.rows) for c in range(self.cols)]
+        return all(self.cell_code(img, c, r) == 8 for c, r in walls)
+
+    def lit_cells(self, img):
+        out = {}
+        for c in range(self.cols):
+            for r in range(self.rows):
+                code = self.cell_code(img, c, r)
+                if code is not None and 101 <= code <= 107:
+                    out.setdefault(code, []).append((c, r))
+        return out
+
+    def screen_point(self, col, row):
+        return self.x + (col + 1) * TILE + TILE // 2, self.y + self.top + row * TILE + TILE // 2
+
+
+def score_of(title):
+    m = re.search(r" - (\d+)$", title)
+    return int(m.group(1)) if m else None
+
+
+def play_to_end(prog, field, budget=45.0):
+    """Clicks the largest lit group until the game ends; returns the score the title showed
+    last and the list of (group size, title score) steps."""
+    end = time.time() + budget
+    score = 0
+    steps = []
+    while time.time() < end:
+        img = prog.shot(field.wid)
+        lit = field.lit_cells(img)
+        if not lit:
+            # Either the blocks are still moving or no move is left: look again shortly.
+            time.sleep(0.15)
+            img2 = prog.shot(field.wid)
+            if not field.lit_cells(img2):
+                if any(w[1].startswith("ハイスコア") for w in prog.windows()):
+                    return score, steps
+                time.sleep(0.2)
+            continue
+        code, cells = max(lit.items(), key=lambda kv: len(kv[1]))
+        prog.click(*field.screen_point(*cells[0]))
+        want = score + (len(cells) - 1) ** 2
+        # The title shows the new score once the blocks have fallen.
+        t = prog.wait_title(field.wid, r" - %d$" % min(want, 65535), timeout=5.0)
+        score = score_of(t)
+        steps.append((len(cells), score))
+    raise AssertionError("the game did not end within %.0f s" % budget)
+
+
+def fresh_home():
+    return tempfile.mkdtemp(prefix="vt-e2e-")
+
+
+def remove(path):
+    shutil.rmtree(path, ignore_errors=True)
