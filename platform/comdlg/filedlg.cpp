@@ -116,6 +116,12 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
     dlg->setFont(JapaneseFont(12));
     QString title = ofn->lpstrTitle ? FromCp932(ofn->lpstrTitle) : QString::fromUtf8("開く");
     dlg->setWindowTitle(title);
+    // The platform's chooser speaks Japanese.
+    dlg->setLabelText(QFileDialog::LookIn, QString::fromUtf8("ファイルの場所(I):"));
+    dlg->setLabelText(QFileDialog::FileName, QString::fromUtf8("ファイル名(&N):"));
+    dlg->setLabelText(QFileDialog::FileType, QString::fromUtf8("ファイルの種類(T):"));
+    dlg->setLabelText(QFileDialog::Accept, QString::fromUtf8("開く(&O)"));
+    dlg->setLabelText(QFileDialog::Reject, QString::fromUtf8("キャンセル"));
 
     QStringList filters;
     for (const FilterPair& p : ParseFilter(ofn->lpstrFilter))

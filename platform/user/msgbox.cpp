@@ -1,8 +1,11 @@
 // Message boxes: Japanese buttons, CP932 texts, modal to their owner.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -129,6 +132,14 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box->setWindowTitle(qcaption);
     box->setTextFormat(Qt::PlainText);
     box->setText(qtext);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        // Qt's box wraps early; the platform's grows to the text's width before it wraps.
+        QFontMetrics fm(box->font());
+        int widest = 0;
+        for (const QString& line : qtext.split(u'\n'))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        label->setMinimumWidth(std::min(widest + 2, 560));
+    }
     if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION)
         box->setIcon(QMessageBox::Warning);
 
