@@ -209,40 +209,69 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
     if (x0 >= x1 || y0 >= y1)
         return TRUE;
 
-    // Nearest source pixel of each destination pixel, by its centre: an enlargement by k
-    // repeats every source pixel k times.
-    auto srcIndex = [](int64_t d, int64_t dn, int64_t sn, bool flip) {
-        int64_t i = ((2 * d + 1) * sn) / (2 * dn);
-        return flip ? sn - 1 - i : i;
+    const int fromW = from->width(), fromH = from->height();
+    const int n = x1 - x0;
+    // Nearest source pixel of each destination pixel, by its centre: source index of
+    // destination d is floor((2d + 1) * sn / (2 dn)), stepped without dividing. An
+    // enlargement by k thus repeats every source pixel k times.
+    struct Stepper {
+        int64_t i, rem, step, denom;
+        Stepper(int64_t d, int64_t dn, int64_t sn)
+            : i(((2 * d + 1) * sn) / (2 * dn)), rem(((2 * d + 1) * sn) % (2 * dn)), step(2 * sn),
+              denom(2 * dn)
+        {
+        }
+        void Next()
+        {
+            rem += step;
+            while (rem >= denom) {
+                rem -= denom;
+                i++;
+            }
+        }
     };
     std::vector<int>& cols = vt::ColumnMap();
-    cols.resize(static_cast<size_t>(x1 - x0));
-    bool straight = true;  // all columns inside the source and in order one by one
-    for (int dx = x0; dx < x1; dx++) {
-        int64_t s = sx + srcIndex(dx - x, w, sw, flipX);
-        int c = (s < 0 || s >= from->width()) ? -1 : static_cast<int>(s);
-        cols[dx - x0] = c;
-        if (c < 0 || (dx > x0 && c != cols[dx - x0 - 1] + 1))
-            straight = false;
+    cols.resize(static_cast<size_t>(n));
+    bool inside = true;
+    {
+        Stepper st(x0 - x, w, sw);
+        for (int i = 0; i < n; i++, st.Next()) {
+            int64_t c = sx + (flipX ? sw - 1 - st.i : st.i);
+            cols[i] = (c < 0 || c >= fromW) ? -1 : static_cast<int>(c);
+            inside = inside && cols[i] >= 0;
+        }
     }
-    const int n = x1 - x0;
-    const int stride = static_cast<int>(to->bytesPerLine() / 4);
+    // A whole enlargement by k (1 included) of pixels all inside the source: each source
+    // pixel becomes k destination pixels.
+    int k = 0;
+    if (inside && !flipX && w % sw == 0 && (x0 - x) % (w / sw) == 0 && n % (w / sw) == 0)
+        k = w / sw;
+    const ptrdiff_t stride = to->bytesPerLine() / 4;
     QRgb* base = reinterpret_cast<QRgb*>(to->bits());
     const QRgb* srcBase = reinterpret_cast<const QRgb*>(from->constBits());
-    const int srcStride = static_cast<int>(from->bytesPerLine() / 4);
-    int64_t lastRow = -2;
-    QRgb* lastOut = nullptr;
-    for (int dy = y0; dy < y1; dy++) {
-        int64_t s = sy + srcIndex(dy - y, h, sh, flipY);
-        if (s < 0 || s >= from->height())
+    const ptrdiff_t srcStride = from->bytesPerLine() / 4;
+    int64_t lastRow = -1;
+    const QRgb* lastOut = nullptr;
+    Stepper rs(y0 - y, h, sh);
+    for (int dy = y0; dy < y1; dy++, rs.Next()) {
+        int64_t s = sy + (flipY ? sh - 1 - rs.i : rs.i);
+        if (s < 0 || s >= fromH)
             continue;  // outside the source: the destination keeps its pixels
         QRgb* out = base + static_cast<ptrdiff_t>(dy) * stride + x0;
         if (s == lastRow && lastOut) {
             std::memcpy(out, lastOut, static_cast<size_t>(n) * 4);  // a repeated row
         } else {
             const QRgb* in = srcBase + static_cast<ptrdiff_t>(s) * srcStride;
-            if (straight) {
+            if (k == 1) {
                 std::memcpy(out, in + cols[0], static_cast<size_t>(n) * 4);
+            } else if (k == 2) {
+                const QRgb* p = in + cols[0];
+                for (int i = 0; i < n / 2; i++)
+                    out[2 * i] = out[2 * i + 1] = p[i];
+            } else if (k > 2) {
+                const QRgb* p = in + cols[0];
+                for (int i = 0; i < n / k; i++)
+                    std::fill_n(out + i * k, k, p[i]);
             } else {
                 for (int i = 0; i < n; i++)
                     if (cols[i] >= 0)
@@ -275,6 +304,10 @@ HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const vo
         size_t headerBytes = header->biSize, infoHeaderBytes = info->bmiHeader.biSize;
         size_t infoBytes = 0, bitsBytes = 0;
         if (!vt::DibDescribedSizes(info, infoHeaderBytes, &infoBytes, &bitsBytes))
+            return nullptr;
+        // An RLE stream of unstated length has no bound to read within.
+        if ((header->biCompression == BI_RLE8 || header->biCompression == BI_RLE4) &&
+            bitsBytes == 0)
             return nullptr;
         vt::DibImage dib;
         if (!vt::DecodeDib(header, headerBytes, info, infoBytes, bits, bitsBytes, &dib))

@@ -189,8 +189,9 @@ void SurfaceChanged(VtWindow* w, const QRect& rect)
         [hwnd] {
             if (VtWindow* live = Win(hwnd)) {
                 live->updateQueued = false;
-                if (live->client)
-                    live->client->update(live->dirty);
+                // Painted and flushed now, so this one turn of the loop shows it.
+                if (live->client && live->client->isVisible())
+                    live->client->repaint(live->dirty);
                 live->dirty = QRect();
             }
         },

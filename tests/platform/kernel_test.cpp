@@ -1,0 +1,129 @@
+// Kernel basics: files by handle, the current directory, WIN.INI, memory figures.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tests/platform/qtenv.h"
+
+using namespace vt::testing;
+
+namespace {
+
+class KernelTest : public LayerTest {
+protected:
+    void Write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+};
+
+TEST_F(KernelTest, FilesOpenByBackslashPathsAndReadToTheEnd)
+{
+    mkdir((home + "/sub").c_str(), 0700);
+    Write(home + "/sub/BLOCK.BMP", std::string("BM") + std::string(98, 'x'));
+    std::string dos = home + "\\sub\\BLOCK.BMP";
+    HFILE f = _lopen(dos.c_str(), OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    char buf[64];
+    EXPECT_EQ(_lread(f, buf, 14), 14u);
+    EXPECT_EQ(std::memcmp(buf, "BMxx", 4), 0);
+    EXPECT_EQ(_lread(f, buf, 64), 64u);
+    EXPECT_EQ(_lread(f, buf, 64), 22u);  // stops at the end
+    EXPECT_EQ(_lread(f, buf, 64), 0u);
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(_lopen((home + "/missing.bmp").c_str(), OF_READ), HFILE_ERROR);
+    EXPECT_EQ(_lread(-1, buf, 4), UINT(HFILE_ERROR));
+}
+
+TEST_F(KernelTest, CurrentDirectoryNeverOverflows)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const DWORD len = DWORD(std::strlen(cwd));
+    char buf[4096];
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof buf, buf), len);
+    EXPECT_STREQ(buf, cwd);
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetCurrentDirectoryA(len, buf), 0u);  // no room for the terminator
+    EXPECT_EQ(buf[0], '#');
+    EXPECT_EQ(GetCurrentDirectoryA(len + 1, buf), len);
+}
+
+TEST_F(KernelTest, SystemProfileIsReadTolerantly)
+{
+    Write(home + "/WIN.INI",
+          "; system profile\r\n[windows]\r\nload=\r\n"
+          "garbage line\r\n[Intl]\r\n  sthousand = . \r\nsDecimal=\",\"\r\n[empty]\r\n");
+    char out[16];
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        DWORD size;
+        const char* want;
+    } cases[] = {
+        {"intl", "sThousand", ",", 16, "."},        // keys and sections ignore case
+        {"INTL", "SDECIMAL", "x", 16, ","},         // quotes are taken off
+        {"intl", "sList", ",", 16, ","},            // missing: the default
+        {"nothing", "sThousand", "'", 16, "'"},
+        {"intl", "sList", "long default", 5, "long"},  // cut to the buffer, terminated
+        {"intl", "sList", nullptr, 16, ""},
+    };
+    for (const Case& c : cases) {
+        std::memset(out, '#', sizeof out);
+        DWORD n = GetProfileStringA(c.section, c.key, c.def, out, c.size);
+        EXPECT_STREQ(out, c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(n, std::strlen(c.want));
+    }
+    char list[64];
+    DWORD n = GetProfileStringA("intl", nullptr, "", list, sizeof list);
+    EXPECT_EQ(n, 19u);
+    EXPECT_EQ(std::string(list, n + 1), std::string("sthousand\0sDecimal\0\0", 20));
+    // A list that does not fit is cut and still ends in two terminators.
+    n = GetProfileStringA("intl", nullptr, "", list, 12);
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(std::string(list, 12), std::string("sthousand\0\0\0", 12));
+}
+
+TEST_F(KernelTest, SystemProfileMissingGivesTheDefault)
+{
+    char out[8];
+    EXPECT_EQ(GetProfileStringA("intl", "sThousand", ",", out, sizeof out), 1u);
+    EXPECT_STREQ(out, ",");
+}
+
+TEST_F(KernelTest, MemoryFiguresAreTheMachines)
+{
+    unsigned long long totalKb = 0;
+    FILE* f = std::fopen("/proc/meminfo", "r");
+    ASSERT_NE(f, nullptr);
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        std::sscanf(line, "MemTotal: %llu kB", &totalKb);
+    std::fclose(f);
+    MEMORYSTATUS ms{};
+    ms.dwLength = sizeof ms;
+    GlobalMemoryStatus(&ms);
+    EXPECT_EQ(ms.dwLength, sizeof ms);
+    EXPECT_EQ(ms.dwTotalPhys, SIZE_T(totalKb * 1024));
+    EXPECT_GT(ms.dwAvailPhys, SIZE_T(0));
+    EXPECT_LE(ms.dwAvailPhys, ms.dwTotalPhys);
+    EXPECT_LE(ms.dwMemoryLoad, 100u);
+    EXPECT_GE(ms.dwTotalPageFile, ms.dwTotalPhys);
+}
+
+TEST_F(KernelTest, TickCountCountsMilliseconds)
+{
+    DWORD a = GetTickCount();
+    usleep(50000);
+    DWORD b = GetTickCount();
+    EXPECT_GE(b - a, 45u);
+    EXPECT_LT(b - a, 1000u);
+}
+
+}  // namespace
