@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -185,6 +186,9 @@ sqlite3* OpenHive()
     }
     hive = db;
     hivePath = path;
+    // Closing at exit folds the write-ahead log back into registry.db.
+    static bool closeAtExit = (std::atexit(VtRegCloseHive), true);
+    (void)closeAtExit;
     return hive;
 }
 

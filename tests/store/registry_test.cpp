@@ -281,8 +281,9 @@ TEST_P(UnopenableHive, GivesNullKeysAndIsNeverModified)
                              4),
               ERROR_SUCCESS);
     VtRegCloseHive();
-    if (!isDir)
+    if (!isDir) {
         EXPECT_EQ(ReadBytes(path), before);
+    }
     EXPECT_EQ(listing(), filesBefore);  // no journal or WAL file left beside it
 }
 
