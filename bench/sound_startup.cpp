@@ -1,0 +1,213 @@
+// Start-up of vitr32 with its music opened against the same program with no audio device:
+// the time from launch until the frame window is mapped, and the peak resident memory.
+// Each start runs on a private Xvfb with a fresh data folder, in the data directory, so the
+// default music file is found and opened before the frame is shown.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Display {
+    pid_t server = -1;
+    std::string name;
+    xcb_connection_t* conn = nullptr;
+
+    Display()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp", "-noreset"};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            server = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char buf[32] = {};
+        size_t got = 0;
+        while (got < sizeof buf - 1) {
+            const ssize_t n = read(fds[0], buf + got, 1);
+            if (n <= 0 || buf[got] == '\n')
+                break;
+            got++;
+        }
+        close(fds[0]);
+        buf[got] = 0;
+        if (got == 0)
+            return;
+        name = std::string(":") + buf;
+        conn = xcb_connect(name.c_str(), nullptr);
+        if (xcb_connection_has_error(conn)) {
+            xcb_disconnect(conn);
+            conn = nullptr;
+            return;
+        }
+        // Every window mapped at the top level is reported to us.
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn, screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(conn);
+    }
+
+    ~Display()
+    {
+        if (conn)
+            xcb_disconnect(conn);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+
+    // Waits for a top-level window to be mapped; false after the timeout.
+    bool WaitMapped(int timeoutMs)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(conn)) {
+                const bool mapped = (e->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+                                    !reinterpret_cast<xcb_map_notify_event_t*>(e)->override_redirect;
+                free(e);
+                if (mapped)
+                    return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{xcb_get_file_descriptor(conn), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    void Drain()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn))
+            free(e);
+    }
+};
+
+Display& TheDisplay()
+{
+    static Display display;
+    return display;
+}
+
+struct Start {
+    bool ok = false;
+    double seconds = 0;
+    double rssMb = 0;
+};
+
+// One start of the program with the given audio driver, ended once its frame is shown and
+// has settled.
+Start Launch(const char* driver)
+{
+    Start result;
+    Display& d = TheDisplay();
+    if (!d.conn)
+        return result;
+    char home[] = "/tmp/vt-bench-sound-XXXXXX";
+    if (!mkdtemp(home))
+        return result;
+
+    std::vector<std::string> env;
+    const auto replaced = [](const std::string& v) {
+        for (const char* name : {"DISPLAY=", "VT_HOME=", "SDL_AUDIODRIVER=", "QT_QPA_PLATFORM="})
+            if (v.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    for (char** e = environ; *e; e++)
+        if (!replaced(*e))
+            env.push_back(*e);
+    env.push_back("DISPLAY=" + d.name);
+    env.push_back(std::string("VT_HOME=") + home);
+    env.push_back(std::string("SDL_AUDIODRIVER=") + driver);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    std::vector<char*> envp;
+    for (auto& v : env)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    d.Drain();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char exe[] = VT_VITR32;
+    char* argv[] = {exe, nullptr};
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(VT_DATA_DIR);
+    pid_t pid = -1;
+    const auto t0 = Clock::now();
+    const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, envp.data());
+    std::filesystem::current_path(cwd);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        result.ok = d.WaitMapped(15000);
+        result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        usleep(300 * 1000);
+        kill(pid, SIGTERM);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        result.rssMb = usage.ru_maxrss / 1024.0;
+    }
+    std::filesystem::remove_all(home);
+    return result;
+}
+
+void Startup(benchmark::State& state, const char* driver)
+{
+    double rss = 0;
+    int runs = 0;
+    Launch(driver);  // caches and the program's first registry writes
+    for (auto _ : state) {
+        const Start s = Launch(driver);
+        if (!s.ok) {
+            state.SkipWithError("the frame window did not appear");
+            return;
+        }
+        state.SetIterationTime(s.seconds);
+        rss += s.rssMb;
+        runs++;
+    }
+    state.counters["peak_rss_MB"] = runs ? rss / runs : 0;
+}
+
+}  // namespace
+
+// With music: the dummy driver opens, the mixer and the synthesizer load the tune.
+BENCHMARK_CAPTURE(Startup, with_music, "dummy")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+// No audio device: the wave test and the music open fail at once.
+BENCHMARK_CAPTURE(Startup, no_audio_device, "no-such-driver")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+BENCHMARK_MAIN();
