@@ -32,7 +32,9 @@ constexpr int BUSY_TIMEOUT_MS = 10000;
 std::recursive_mutex hiveMutex;
 sqlite3* hive = nullptr;
 std::string hivePath;
-std::unordered_set<VtKey*> liveKeys;
+// Open keys live as long as the program holds them, often to its end: the set is never
+// destroyed, so that they stay reachable.
+std::unordered_set<VtKey*>& liveKeys = *new std::unordered_set<VtKey*>;
 
 // Names compare without regard to ASCII case. Trail bytes of Shift-JIS pairs are left
 // alone: 0x41..0x5A there is half of a Japanese character, not a letter.
