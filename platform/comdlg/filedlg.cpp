@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -162,6 +163,8 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
         st.done = true;
     });
 
+    QPointer<QFileDialog> guard(dlg);
+    QMetaObject::Connection gone = QObject::connect(dlg, &QObject::destroyed, [&st] { st.done = true; });
     {
         OwnerLock lock(ofn->hwndOwner);
         dlg->show();
@@ -176,14 +179,18 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
         BeginModal(session);
         if (!RunModal(st.done))
             st.accepted = false;
-        dlg->hide();
+        if (guard)
+            dlg->hide();
         bool ok = st.accepted && Acceptable(st.chosen, st.flags) &&
                   st.chosen.size() + 1 <= ofn->nMaxFile;
         EndModal(*session, ok ? 1 : 0);
         st.accepted = ok;
     }
-    int filterIndex = filters.indexOf(dlg->selectedNameFilter());
-    delete dlg;
+    int filterIndex = guard ? filters.indexOf(dlg->selectedNameFilter()) : -1;
+    if (guard) {
+        QObject::disconnect(gone);
+        delete dlg;
+    }
     if (!st.accepted)
         return FALSE;
     if (!StoreChosenPath(st.chosen, ofn))

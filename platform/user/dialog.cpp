@@ -3,6 +3,7 @@
 #include "platform/user/dialog.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -343,7 +344,19 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     VtWindow* dw = Win(data->hwnd);
     dw->layerData = data.get();
     dw->text = ToCp932(ResText(tpl.title));
-    dw->textSink = [dlg](const QString& t) { dlg->setWindowTitle(t); };
+    QPointer<DialogWidget> guard(dlg);
+    dw->textSink = [guard](const QString& t) {
+        if (guard)
+            guard->setWindowTitle(t);
+    };
+    // Should the owner take the dialog with it, the modal loop ends.
+    QMetaObject::Connection gone = QObject::connect(dlg, &QObject::destroyed, [d = data.get()] {
+        d->widget = nullptr;
+        if (!d->ended) {
+            d->ended = true;
+            d->result = IDCANCEL;
+        }
+    });
 
     for (int i = 0; i < tpl.itemCount && tpl.items; i++) {
         const VtDialogItem& item = tpl.items[i];
@@ -411,16 +424,21 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                 data->ended = true;
                 data->result = IDCANCEL;
             }
-            session->caption = dlg->windowTitle().toStdString();
+            if (guard)
+                session->caption = dlg->windowTitle().toStdString();
             EndModal(*session, (int)data->result);
         }
         result = data->result;
-        dlg->hide();
+        if (guard)
+            dlg->hide();
     }
     DestroyWindow(data->hwnd);
     if (VtWindow* w = Win(data->hwnd))
         w->layerData = nullptr;
-    delete dlg;
+    if (guard) {
+        QObject::disconnect(gone);
+        delete dlg;
+    }
     return result;
 }
 

@@ -107,6 +107,17 @@ QImage ModalSession::Grab(int id) const
 
 void BeginModal(const std::shared_ptr<ModalSession>& s)
 {
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        AddDestroyListener([](HWND gone) {
+            std::vector<std::shared_ptr<ModalSession>> open = Open();
+            for (auto& o : open)
+                if (o->open && (o->ownerTop == gone || o->hwnd == gone))
+                    o->Abandon();
+        });
+    }
+    s->ownerTop = TopLevelOf(s->owner);
     test::ModalRecord rec{s->kind,        s->caption, s->text, s->captionCp932, s->textCp932,
                           s->type,        s->templateName, 0, true};
     s->logIndex = Log().size();

@@ -21,6 +21,7 @@ struct ModalSession {
     test::ModalKind kind;
     HWND owner = nullptr;
     HWND hwnd = nullptr;
+    HWND ownerTop = nullptr;  // the owner's top-level window, whose input is off
     QPointer<QWidget> widget;  // the box on screen
     std::string caption, captionCp932, text, textCp932;
     UINT type = 0;
@@ -47,7 +48,8 @@ struct ModalSession {
 };
 
 // Once the box is on screen, before its loop: logs it and schedules the next queued test
-// handler (or the unanswered policy) to run inside the loop.
+// handler (or the unanswered policy) to run inside the loop. A box whose owner (or own
+// window) is destroyed meanwhile ends as if cancelled, as owned windows go with their owner.
 void BeginModal(const std::shared_ptr<ModalSession>& session);
 // After the loop: records the result and forgets the box.
 void EndModal(ModalSession& session, int result);

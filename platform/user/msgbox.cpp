@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <memory>
@@ -159,6 +160,14 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         if (i == 0)
             box->setDefaultButton(b);
     }
+    QPointer<BoxWidget> guard(box);
+    // Should the owner take the box with it, the loop ends as with Esc.
+    QMetaObject::Connection gone = QObject::connect(box, &QObject::destroyed, [&answer, &done, esc = box->escapeId] {
+        if (!done) {
+            answer = esc;
+            done = true;
+        }
+    });
     {
         OwnerLock lock(owner);
         box->show();
@@ -174,8 +183,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         if (!RunModal(done))
             answer = box->escapeId;
         EndModal(*session, answer);
-        box->hide();
+        if (guard)
+            box->hide();
     }
-    delete box;
+    if (guard) {
+        QObject::disconnect(gone);
+        delete box;
+    }
     return answer;
 }

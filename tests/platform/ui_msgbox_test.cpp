@@ -90,4 +90,20 @@ TEST_F(MessageBoxTest, BoxOpenedFromADialogTakesTheNextHandler)
     EXPECT_EQ(order, (std::vector<std::string>{"outer open", "inner Vitrel!", "inner cancelled"}));
 }
 
+TEST_F(MessageBoxTest, OwnerDestroyedWhileOpenEndsTheBoxAndDialog)
+{
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "dialog" : "message box");
+        HWND frame = Frame();
+        vt::test::OnNextModal([frame](const vt::test::Modal& m) {
+            DestroyWindow(frame);
+            m.Later(300, [](const vt::test::Modal& still) { still.Press(IDOK); });
+        });
+        int r = dialog ? (int)DialogBoxParamA(nullptr, "T_DIALOG", frame, nullptr, 0)
+                       : MessageBoxA(frame, kCpMessage, kCpCaption, MB_OKCANCEL);
+        EXPECT_EQ(r, IDCANCEL);
+        EXPECT_FALSE(IsWindow(frame));
+    }
+}
+
 }  // namespace
