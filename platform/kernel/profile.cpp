@@ -5,6 +5,7 @@
 // file, builds the new text and replaces the file atomically: a temporary file in the same
 // folder, fsync, rename. Writers of one file take an flock on "<file>.lock", so two writers
 // never lose each other's keys; readers need no lock, since the rename is atomic.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -287,6 +288,24 @@ bool WriteAtomically(const std::string& path, const std::string& text)
     return true;
 }
 
+// Temporary files of writers that died before their rename. Only a holder of the lock
+// calls this, and every writer holds it while its temporary file exists.
+void RemoveStaleTemporaries(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
 // Holds the writers' lock of one profile for its lifetime.
 class WriteLock {
 public:
@@ -387,6 +406,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR 
     WriteLock lock(path);
     if (!lock.Held())
         return FALSE;
+    RemoveStaleTemporaries(path);
     std::string old;
     if (!ReadWhole(path, &old) && access(path.c_str(), F_OK) == 0)
         return FALSE;  // there but unreadable: never replace what we cannot keep

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -199,6 +200,13 @@ TEST_F(Profile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         std::string text = ReadBytes(File());
         ASSERT_TRUE(IsWholeFile(text, head, tail)) << "round " << round << ": " << text.size();
     }
+    // The next write clears what killed writers left behind.
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "V0", INI));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(home))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"VITR.INI", "VITR.INI.lock"}));
 }
 
 TEST_F(Profile, TwoWritersAtOnceLoseNoKey)
