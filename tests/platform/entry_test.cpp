@@ -1,0 +1,117 @@
+// The layer's main as a program sees it: the command line, the show command, the font and,
+// in the 16-bit build, the previous instance.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/qtenv.h"
+
+using namespace vt::testing;
+
+namespace {
+
+struct Probe {
+    pid_t pid = -1;
+    int in = -1;   // the probe's standard input
+    int out = -1;  // its standard output
+};
+
+Probe Start(const std::vector<std::string>& args, const std::string& home)
+{
+    int toChild[2], fromChild[2];
+    EXPECT_EQ(pipe(toChild), 0);
+    EXPECT_EQ(pipe(fromChild), 0);
+    Probe r;
+    r.pid = fork();
+    if (r.pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        setenv("VT_HOME", home.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(VT_ENTRY_PROBE));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VT_ENTRY_PROBE, argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    r.in = toChild[1];
+    r.out = fromChild[0];
+    return r;
+}
+
+// Everything the probe printed up to its second line.
+std::string Report(Probe& r)
+{
+    std::string text;
+    char c;
+    int lines = 0;
+    while (lines < 2 && read(r.out, &c, 1) == 1) {
+        text += c;
+        if (c == '\n')
+            lines++;
+    }
+    return text;
+}
+
+int Finish(Probe& r)
+{
+    close(r.in);
+    int status = 0;
+    waitpid(r.pid, &status, 0);
+    close(r.out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class EntryTest : public LayerTest {};
+
+TEST_F(EntryTest, CommandLineIsTheArgumentsAsTheirBytes)
+{
+    // "-reverse" is one of Qt's own options: here it is the program's, and Qt never sees it.
+    Probe r = Start({"dir\\\xE6\xA8\xA1\xE6\xA7\x98.bmp", "-reverse", "\x83\x65"}, home);
+    std::string report = Report(r);
+    EXPECT_EQ(Finish(r), 7);  // WinMain's result is the exit code
+    EXPECT_NE(report.find("cmd=[dir\\\xE6\xA8\xA1\xE6\xA7\x98.bmp -reverse \x83\x65]"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("instance=1 prev=0 show=1 rtl=0 font=IPAGothic"), std::string::npos)
+        << report;
+}
+
+TEST_F(EntryTest, NoArgumentsGiveAnEmptyCommandLine)
+{
+    Probe r = Start({}, home);
+    std::string report = Report(r);
+    Finish(r);
+    EXPECT_NE(report.find("cmd=[]"), std::string::npos) << report;
+}
+
+TEST_F(EntryTest, PreviousInstanceIsAnotherRunningCopy)
+{
+    std::string fresh = home + "/not/yet";  // the data folder is made when missing
+    Probe first = Start({"hold"}, fresh);
+    EXPECT_NE(Report(first).find("prev=0"), std::string::npos);
+    Probe second = Start({}, fresh);
+    std::string report = Report(second);
+    Finish(second);
+#ifdef VT_BUILD16
+    EXPECT_NE(report.find("prev=1"), std::string::npos) << report;
+#else
+    EXPECT_NE(report.find("prev=0"), std::string::npos) << report;  // copies run side by side
+#endif
+    Finish(first);
+    Probe third = Start({}, fresh);
+    report = Report(third);
+    Finish(third);
+    EXPECT_NE(report.find("prev=0"), std::string::npos) << report;  // the lock went with it
+}
+
+}  // namespace
