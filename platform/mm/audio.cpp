@@ -92,7 +92,7 @@ bool AudioOpen()
 void Shutdown()
 {
     if (device == Device::Open) {
-        CloseSequencer();
+        CloseSequencer(true);
         ResetEffects();
         Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();

@@ -38,7 +38,8 @@ double MusicSecondsPlayed();    // since the last start from the beginning
 int MusicDeviceId();            // 0 when no sequencer is open
 
 // Used between the parts of the library.
-void CloseSequencer();
+// quietly: no notice for a pending play (the process is ending, windows may be gone).
+void CloseSequencer(bool quietly);
 void CloseEffect();
 void ResetEffects();
 void RestartMusicClock();

@@ -218,10 +218,12 @@ MCIERROR Play(HWND callback, bool notify, bool wait)
 
 }  // namespace
 
-void CloseSequencer()
+void CloseSequencer(bool quietly)
 {
     if (seq.state == Seq::Closed)
         return;
+    if (quietly)
+        seq.notifyWnd = nullptr;
     Cancel(MCI_NOTIFY_ABORTED);
     Halt();
     Mix_FreeMusic(seq.music);
@@ -312,7 +314,7 @@ MCIERROR mciSendStringA(LPCSTR command, LPSTR answer, UINT answerSize, HWND call
     } else if (verb == "close") {
         if (words.size() != 2)
             return MCIERR_UNRECOGNIZED_KEYWORD;
-        CloseSequencer();
+        CloseSequencer(false);
     } else if (verb == "seek") {
         if (words.size() != 4 || Lower(words[2]) != "to")
             return MCIERR_UNRECOGNIZED_KEYWORD;

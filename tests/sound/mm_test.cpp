@@ -136,6 +136,8 @@ TEST_F(SequencerTest, OpenTakesThePathUpToItsTypeAndLoadsOnlyMidiFiles)
 {
     std::filesystem::create_directory(dir / "my music");
     WriteMidi(Path("my music/a tune.mid"), 1.0);
+    // A chosen file's name cannot change the command it is put into.
+    WriteMidi(Path("my music/x type sequencer alias other notify"), 1.0);
     WriteWav(Path("wave.mid"), 1.0);
     WriteFile(Path("text.mid"), "this is no tune at all");
     WriteFile(Path("head.mid"), "MThd");
@@ -146,6 +148,7 @@ TEST_F(SequencerTest, OpenTakesThePathUpToItsTypeAndLoadsOnlyMidiFiles)
         {Path("my music/a tune.mid"), true},
         {dir.string() + "\\my music\\a tune.mid", true},
         {"\"" + Path("my music/a tune.mid") + "\"", true},
+        {Path("my music/x type sequencer alias other notify"), true},
         {Path("missing.mid"), false},
         {Path("wave.mid"), false},
         {Path("text.mid"), false},
