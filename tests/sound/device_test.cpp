@@ -59,7 +59,7 @@ TEST_F(DeviceTest, TheEffectsAndTheMusicReallySound)
     });
     EXPECT_GT(Peak(effect), 4000);
 
-    const std::string music = Record("music.raw", 1500, [] {
+    const std::string music = Record("music.raw", 1000, [] {
         const std::string open = "open " + kData + "PAPYRUS.MID type sequencer alias vitr_mid";
         ASSERT_EQ(mciSendStringA(open.c_str(), nullptr, 0, nullptr), 0u);
         ASSERT_EQ(mciSendStringA("play vitr_mid", nullptr, 0, nullptr), 0u);

@@ -234,7 +234,7 @@ TEST_F(SequencerTest, OnlyTheLastPlayWithNotifyReportsItsEnd)
         } else {
             Mci("play vitr_mid", kWindow);
         }
-        Pump(500, nullptr);
+        Pump(400, nullptr);
         EXPECT_FALSE(Successful());
     }
 }

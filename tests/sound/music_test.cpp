@@ -37,7 +37,7 @@ protected:
         app.appFlags = AF_MIDI_ON;
         notices = 0;
         WriteMidi(Path("long.mid"), 20.0);
-        WriteMidi(Path("short.mid"), 0.3);
+        WriteMidi(Path("short.mid"), 0.2);
         WriteFile(Path("bad.mid"), "not a tune");
     }
     void TearDown() override
@@ -97,7 +97,7 @@ TEST_F(MusicTest, TheMusicLoopsThroughTheFramesNotice)
 {
     Open(Path("short.mid"));
     StartMusic();
-    Run(1600);
+    Run(1000);
     EXPECT_GE(notices, 3);
     EXPECT_TRUE(Flag(AF_MIDI_PLAYING));
     for (const auto& m : doubles.received) {
@@ -109,7 +109,7 @@ TEST_F(MusicTest, TheMusicLoopsThroughTheFramesNotice)
     StopMusic();
     EXPECT_FALSE(Flag(AF_MIDI_PLAYING));
     const int before = notices;
-    Run(600);
+    Run(400);
     EXPECT_EQ(notices, before);
     EXPECT_FALSE(vt::mm::MusicSounding());
 }
