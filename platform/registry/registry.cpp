@@ -31,7 +31,6 @@ constexpr int BUSY_TIMEOUT_MS = 10000;
 
 std::recursive_mutex hiveMutex;
 sqlite3* hive = nullptr;
-std::string hivePath;
 // Open keys live as long as the program holds them, often to its end: the set is never
 // destroyed, so that they stay reachable.
 std::unordered_set<VtKey*>& liveKeys = *new std::unordered_set<VtKey*>;
@@ -146,15 +145,13 @@ bool IsOurs(sqlite3* db)
     return !any || (keys && values);
 }
 
+// The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
+// look for the folder again.
 sqlite3* OpenHive()
 {
-    std::string path = VtDataDir() + "/registry.db";
-    if (hive && path == hivePath)
+    if (hive)
         return hive;
-    if (hive) {
-        sqlite3_close_v2(hive);
-        hive = nullptr;
-    }
+    std::string path = VtDataDir() + "/registry.db";
     FileState state = InspectFile(path);
     if (state == FileState::Refused)
         return nullptr;
@@ -171,7 +168,11 @@ sqlite3* OpenHive()
         sqlite3_close_v2(db);
         return nullptr;
     }
+    // In WAL mode a commit that is not synced is still atomic and survives the program being
+    // killed; only a power cut may lose the last few. The platform's registry flushes lazily
+    // as well, and the frame writes its position at every move.
     Exec(db, "PRAGMA journal_mode = WAL");
+    Exec(db, "PRAGMA synchronous = NORMAL");
     bool ok = Exec(db, "BEGIN IMMEDIATE") &&
               Exec(db,
                    "CREATE TABLE IF NOT EXISTS vt_keys (id INTEGER PRIMARY KEY, "
@@ -187,7 +188,6 @@ sqlite3* OpenHive()
         return nullptr;
     }
     hive = db;
-    hivePath = path;
     // Closing at exit folds the write-ahead log back into registry.db.
     static bool closeAtExit = (std::atexit(VtRegCloseHive), true);
     (void)closeAtExit;
@@ -444,5 +444,4 @@ void VtRegCloseHive()
     if (hive)
         sqlite3_close_v2(hive);
     hive = nullptr;
-    hivePath.clear();
 }
