@@ -308,6 +308,81 @@ TEST_F(WindowTest, OnlyTheFirstDroppedFileLoads)
     EXPECT_EQ(Shown(0, 1), 0);  // the old tiles are still there to draw with
 }
 
+// Through the real layer: each refused file gives the loader's message and then the change
+// message, and leaves the pattern on screen and the stored setting as they were.
+TEST_F(WindowTest, RefusedPatternsLeavePatternAndSetting)
+{
+    ASSERT_NE(Create(), nullptr);
+    std::vector<uint8_t> tiny = MakePattern(24).bytes;
+    tiny.resize(13);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;  // empty: no such file
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {"missing.bmp", {}, "ファイルがオープンできません。"},
+        {"tiny.bmp", tiny, "ファイルを読み込みできません。"},
+        {"wide.bmp", MakePattern(8, false, 289, 64).bytes, "ファイルの形式が違います。"},
+        {"tall.bmp", MakePattern(8, false, 288, 128).bytes, "ファイルの形式が違います。"},
+        {"topdown.bmp", MakePattern(24, false, 288, -64).bytes, "ファイルの形式が違います。"},
+    };
+#ifdef VT_BUILD16
+    BmpFile big = MakePattern(24);
+    big.Set32(OFF_FILE_SIZE, 0x10000);
+    cases.push_back({"big.bmp", big.bytes, "メモリが足りません。"});
+#endif
+    const HBITMAP before = hPattern;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::ClearModalLog();
+        if (!c.bytes.empty())
+            WriteFile(Path(c.name), c.bytes);
+        Drop(field, {Path(c.name)});
+        Pump();
+        EXPECT_EQ(ModalTexts(), (std::vector<std::string>{c.message, "模様を変更できません。"}));
+        EXPECT_EQ(hPattern, before);
+        EXPECT_EQ(calls.settings, std::vector<std::string>{});
+        SendMessageA(field, FM_REPAINT, 0, 0);
+        EXPECT_EQ(Shown(0, 1), 0);
+        EXPECT_EQ(Shown(5, 0), TileOf(CELL_GATE));
+    }
+}
+
+// Through the real layer: the depths and the compression a pattern may have all load, and
+// their tiles are drawn.
+TEST_F(WindowTest, PatternsOfEachDepthLoadAndDraw)
+{
+    ASSERT_NE(Create(), nullptr);
+    const struct {
+        const char* name;
+        int bits;
+        bool rle;
+    } cases[] = {{"p1.bmp", 1, false}, {"p4.bmp", 4, false}, {"p8.bmp", 8, false},
+                 {"rle8.bmp", 8, true}, {"p24.bmp", 24, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.settings.clear();
+        vt::test::ClearModalLog();
+        WriteFile(Path(c.name), MakePattern(c.bits, c.rle).bytes);
+        Drop(field, {Path(c.name)});
+        Pump();
+        EXPECT_EQ(ModalTexts(), std::vector<std::string>{});
+        EXPECT_EQ(calls.settings, std::vector<std::string>{"BitmapFile1=" + Path(c.name)});
+        if (c.bits == 1) {
+            // Two colours only: the wall tile (8, even) black, the gate tile (17, odd) white.
+            HDC hdc = GetDC(field);
+            EXPECT_EQ(GetPixel(hdc, 2, 2) & 0xFFFFFF, 0u);
+            EXPECT_EQ(GetPixel(hdc, 6 * 32 + 2, 2) & 0xFFFFFF, 0xFFFFFFu);
+            ReleaseDC(field, hdc);
+        } else {
+            EXPECT_EQ(Shown(0, 1), 0);
+            EXPECT_EQ(Shown(-1, 1), TileOf(CELL_WALL));
+            EXPECT_EQ(Shown(5, 0), c.bits == 4 ? 1 : TileOf(CELL_GATE));  // 4 bits: tile 17 as 1
+        }
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // The quit question
 
