@@ -18,6 +18,9 @@ namespace vt {
 // destroyed windows are freed only when no procedure is running.
 LRESULT CallProc(VtWindow* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 int CallDepth();
+// Where the mouse was at the last input event, in screen pixels (asking the display server
+// for every message would cost a round trip each).
+QPoint CursorPos();
 
 // Every live window, in creation order.
 const std::vector<HWND>& AllWindows();

@@ -44,7 +44,7 @@ bool OnGuiThread()
 void Stamp(MSG* m)
 {
     m->time = GetTickCount();
-    QPoint p = OnGuiThread() && QGuiApplication::instance() ? QCursor::pos() : QPoint();
+    QPoint p = OnGuiThread() ? CursorPos() : QPoint();
     m->pt = POINT{p.x(), p.y()};
 }
 
@@ -133,9 +133,20 @@ void PumpQt(bool wait)
 }
 
 // Waits for the next message; false when stop became true first.
+// At the program's own loop (no procedure running): frees destroyed windows and what Qt
+// deletes later, which no loop of ours would otherwise ever get to.
+void Collect()
+{
+    if (CallDepth() > 0)
+        return;
+    FlushDestroyed();
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool Next(MSG* out, HWND filter, UINT lo, UINT hi, const bool* stop)
 {
-    FlushDestroyed();
+    Collect();
     PumpQt(false);
     for (;;) {
         if (stop && *stop)
@@ -266,7 +277,7 @@ bool RunModalLoop(const bool& done)
 
 bool PeekNext(MSG* msg)
 {
-    FlushDestroyed();
+    Collect();
     PumpQt(false);
     return Take(msg, nullptr, 0, 0);
 }

@@ -61,6 +61,7 @@ std::vector<std::function<void(HWND)>>& DestroyListeners()
 }
 
 AttachMenuHook attachMenu = nullptr;
+QPoint cursorPos;
 int callDepth = 0;
 
 bool EqualNoCase(const std::string& a, const char* b)
@@ -135,9 +136,10 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
     return k;
 }
 
-LPARAM PointParam(const QPointF& p)
+LPARAM PointParam(const QMouseEvent* e)
 {
-    QPoint q = p.toPoint();
+    cursorPos = e->globalPosition().toPoint();
+    QPoint q = e->position().toPoint();
     return MAKELPARAM(static_cast<short>(q.x()), static_cast<short>(q.y()));
 }
 
@@ -198,7 +200,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         PostInput(hwnd_, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()),
-                  PointParam(e->position()));
+                  PointParam(e));
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -206,7 +208,7 @@ protected:
                    : e->button() == Qt::RightButton ? WM_RBUTTONDOWN : 0;
         if (msg)
             PostInput(hwnd_, msg, MouseKeys(e->buttons(), e->modifiers()),
-                      PointParam(e->position()));
+                      PointParam(e));
     }
     // Without a double-click class style the second press is a press like the first.
     void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
@@ -216,7 +218,7 @@ protected:
                    : e->button() == Qt::RightButton ? WM_RBUTTONUP : 0;
         if (msg)
             PostInput(hwnd_, msg, MouseKeys(e->buttons(), e->modifiers()),
-                      PointParam(e->position()));
+                      PointParam(e));
     }
     void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
@@ -371,6 +373,11 @@ void Place(VtWindow* w, int x, int y, int width, int height)
     height = std::max(height, 0);
     if (w->style & WS_CHILD) {
         w->widget->setGeometry(x, y, width, height);
+    } else if (w->wrapped) {
+        QMargins m = FrameMargins(w->widget);
+        w->widget->resize(std::max(0, width - m.left() - m.right()),
+                          std::max(0, height - m.top() - m.bottom()));
+        w->widget->move(x, y);
     } else {
         QMargins m = FrameMargins(w->widget);
         int iw = std::max(0, width - m.left() - m.right());
@@ -385,8 +392,20 @@ void Place(VtWindow* w, int x, int y, int width, int height)
     SyncSurface(w);
 }
 
+// The watch on a wrapped widget's end, dropped once its window is gone (so that a later
+// window at the same address is never taken for it).
+std::unordered_map<HWND, QMetaObject::Connection>& WrapWatches()
+{
+    static std::unordered_map<HWND, QMetaObject::Connection> m;
+    return m;
+}
+
 void Bury(VtWindow* w, HWND hwnd)
 {
+    if (auto it = WrapWatches().find(hwnd); it != WrapWatches().end()) {
+        QObject::disconnect(it->second);
+        WrapWatches().erase(it);
+    }
     for (auto& l : DestroyListeners())
         l(hwnd);
     KillWindowTimers(hwnd);
@@ -503,7 +522,7 @@ HWND WrapWidget(QWidget* widget, HWND parent, int id, WNDPROC proc, bool topLeve
     Order().push_back(hwnd);
     if (VtWindow* p = Win(w->parent); p && !topLevel)
         p->children.push_back(hwnd);
-    QObject::connect(widget, &QObject::destroyed, [hwnd] {
+    WrapWatches()[hwnd] = QObject::connect(widget, &QObject::destroyed, [hwnd] {
         if (VtWindow* dead = Win(hwnd)) {
             dead->widget = nullptr;
             dead->client = nullptr;
@@ -580,6 +599,8 @@ LRESULT CallProc(VtWindow* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 int CallDepth() { return callDepth; }
+
+QPoint CursorPos() { return cursorPos; }
 
 const std::vector<HWND>& AllWindows() { return Order(); }
 

@@ -228,6 +228,23 @@ TEST_F(GdiTest, StretchBltCopiesAndEnlargesPixelExact)
     EXPECT_EQ(img.pixel(144, 0), bg);
 }
 
+TEST_F(GdiTest, StretchBltShrinksAndMirrorsByNearestPixel)
+{
+    HBITMAP tile = Tile();
+    Blit(tile, 0, 0, 16, 16, 0, 0, 32, 32);     // half size: every second pixel
+    Blit(tile, 50, 0, -32, 32, 0, 0, 32, 32);   // mirrored left to right
+    Blit(tile, 60, 0, 48, 32, 0, 0, 32, 32);    // 1.5 times across
+    DeleteObject(tile);
+    QImage img = Shown();
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            ASSERT_EQ(img.pixel(x, y), TilePixel(2 * x + 1, 2 * y + 1)) << x << "," << y;
+    for (int x = 0; x < 32; x++)
+        ASSERT_EQ(img.pixel(18 + x, 5), TilePixel(31 - x, 5)) << x;
+    for (int x = 0; x < 48; x++)
+        ASSERT_EQ(img.pixel(60 + x, 3), TilePixel((2 * x + 1) * 32 / 96, 3)) << x;
+}
+
 TEST_F(GdiTest, TransferIsClippedToBothSurfaces)
 {
     HBITMAP tile = Tile();

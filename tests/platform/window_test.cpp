@@ -390,3 +390,42 @@ TEST_F(WindowTest, ScreenMetricsAreTheScreens)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, WrappedWidgetIsAWindowUntilItGoes)
+{
+    HWND owner = Frame();
+    auto* dialog = new QWidget(nullptr, Qt::Dialog);
+    HWND dlg = vt::WrapWidget(dialog, owner, 0, nullptr, true);
+    auto* label = new QWidget(dialog);
+    HWND item = vt::WrapWidget(label, dlg, 1003, nullptr, false);
+    ASSERT_TRUE(IsWindow(dlg));
+    EXPECT_EQ(vt::FindChild(dlg, 1003), item);
+    EXPECT_EQ(GetParent(item), dlg);
+    QString shown;
+    vt::Win(item)->textSink = [&](const QString& t) { shown = t; };
+    SetWindowTextA(item, "\x8D\x82\x93\xBE\x93\x5F");  // 高得点
+    EXPECT_EQ(shown, QString::fromUtf8("高得点"));
+    SetWindowTextA(dlg, "Vitrel");
+    EXPECT_EQ(dialog->windowTitle(), QString("Vitrel"));
+    EXPECT_TRUE(MoveWindow(dlg, 20, 30, 200, 150, TRUE));
+    RECT r;
+    GetWindowRect(dlg, &r);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.bottom - r.top, 150);
+    // Destroying the handle leaves the widget to its owner; deleting the widget ends the handle.
+    delete label;
+    EXPECT_FALSE(IsWindow(item));
+    EXPECT_EQ(vt::FindChild(dlg, 1003), nullptr);
+    DestroyWindow(dlg);
+    EXPECT_FALSE(IsWindow(dlg));
+    Drain();
+    EXPECT_FALSE(dialog->isVisible());
+    delete dialog;
+    // A window made later may take the old address; the old widget's end must not touch it.
+    HWND again = Child(owner);
+    EXPECT_TRUE(IsWindow(again));
+}
+
+}  // namespace
