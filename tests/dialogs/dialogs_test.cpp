@@ -27,9 +27,10 @@ TEST_P(Group, InsertsTheProfileSeparatorInThrees)
     digits.copy(text, digits.size());
     int n = GroupThousands(text, (int)digits.size());
     EXPECT_EQ(std::string(text, n), c.expected);
-    if (digits.size() > 3)
+    if (digits.size() > 3) {
         EXPECT_EQ(fake.only({"GetProfileString"}),
                   std::vector<std::string>{"GetProfileString(intl,sThousand,,,2)"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, Group,
@@ -117,8 +118,9 @@ TEST(InfoDialogs, OkAndEscCloseOtherIdentifiersDoNot)
 {
     for (auto proc : {HELPWNDPROC, VERSIONWNDPROC}) {
         ResetApp();
-        if (proc == HELPWNDPROC)
+        if (proc == HELPWNDPROC) {
             EXPECT_EQ(proc(FakeFrame(), WM_INITDIALOG, 0, 0), TRUE);
+        }
         EXPECT_EQ(proc(FakeFrame(), WM_COMMAND, 3, 0), FALSE);
         EXPECT_EQ(proc(FakeFrame(), WM_COMMAND, 217, 0), FALSE);
         EXPECT_EQ(proc(FakeFrame(), WM_PAINT, 0, 0), FALSE);
