@@ -86,6 +86,29 @@ class Sound(Session):
                                "music %.1f s after the start" % t)
         self.assertIsNone(prog.proc.poll())
 
+    def test_the_music_switch_stops_the_music_and_starts_it_again(self):
+        out = os.path.join(self.tmp, "out.raw")
+        prog = self.start_with("disk", out)
+        w = self.frame(prog)
+        self.start_game(prog, w)
+        time.sleep(1.5)
+
+        def heard(seconds):
+            """The loudest sample from now on, for a while."""
+            a = os.path.getsize(out) + BYTES_PER_SECOND // 4
+            time.sleep(seconds + 0.5)
+            with open(out, "rb") as f:
+                raw = f.read()
+            return peak(raw, a, a + int(seconds * BYTES_PER_SECOND))
+
+        self.assertGreater(heard(1.0), 1000, "music during the game")
+        self.toggle(prog, w, "b")
+        self.assertEqual(self.registry(OPTION_KEY, "MidiSound"), 0)
+        self.assertEqual(heard(1.0), 0, "silence with the music off")
+        self.toggle(prog, w, "b")
+        self.assertEqual(self.registry(OPTION_KEY, "MidiSound"), 1)
+        self.assertGreater(heard(1.0), 1000, "music again")
+
     def test_without_an_audio_device_the_switches_are_grey_and_the_game_plays(self):
         # key: the access key of the switch; name: its setting.
         switches = (("s", "WaveSound"), ("b", "MidiSound"))
