@@ -63,6 +63,7 @@ TEST_F(Settings16, NoFileIsCreatedByTheResetWithEveryKeyInOrder)
     EXPECT_EQ(app.newRank, -1);
     EXPECT_EQ(app.lastEffect, -1);
     EXPECT_GE(app.randomSeed, before);
+    EXPECT_TRUE(vt::test::ModalLog().empty());
     EXPECT_EQ(Marks(), MarksWith({IDM_NORMAL, IDM_BEGINNER, IDM_HINT, IDM_SOUND, IDM_MUSIC}));
 }
 

@@ -177,6 +177,7 @@ TEST_F(Settings32, FirstStartWritesEveryValueInResetOrderAndRaisesNoFlag)
     EXPECT_EQ(app.lastEffect, -1);
     EXPECT_GE(app.randomSeed, before);
     EXPECT_LE(app.randomSeed, after);
+    EXPECT_TRUE(vt::test::ModalLog().empty());  // no message
     EXPECT_EQ(Marks(), MarksWith({IDM_NORMAL, IDM_BEGINNER, IDM_HINT, IDM_SOUND, IDM_MUSIC}));
     for (HKEY key : {app.keyRoot, app.keySystem, app.keyOption, app.keyFiles, app.keyHiscore[0],
                      app.keyHiscore[1]})
@@ -413,32 +414,43 @@ TEST_F(Settings32, AnUnopenableHiveRunsOnDefaultsAndIsLeftByteForByte)
 {
     sqlite3_close(db);
     db = nullptr;
-    VtRegCloseHive();
-    std::filesystem::remove(PathOf("registry.db"));
-    std::filesystem::remove(PathOf("registry.db-wal"));
-    std::filesystem::remove(PathOf("registry.db-shm"));
     std::string garbage = "not a database\r\n";
     for (int i = 0; i < 2000; i++)
         garbage += static_cast<char>(i * 31);
-    WriteBytes(PathOf("registry.db"), garbage);
+    for (bool folder : {false, true}) {
+        VtRegCloseHive();
+        for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})
+            std::filesystem::remove_all(PathOf(name));
+        if (folder)
+            std::filesystem::create_directory(PathOf("registry.db"));  // cannot be read as a file
+        else
+            WriteBytes(PathOf("registry.db"), garbage);
+        FreshRun();
 
-    LoadSettings(frame);
-    for (HKEY key : {app.keyRoot, app.keySystem, app.keyOption, app.keyFiles, app.keyHiscore[0],
-                     app.keyHiscore[1]})
-        EXPECT_EQ(key, nullptr);
-    EXPECT_EQ(app.appFlags, AF_HINT | AF_WAVE_ON | AF_MIDI_ON);
-    EXPECT_EQ(app.level, 0);
-    EXPECT_EQ(app.levelRows, 9);
-    EXPECT_EQ(app.expandSize, 64);
-    EXPECT_STREQ(app.patternPath, "BLOCK.BMP");
-    EXPECT_EQ(std::string(app.musicPath), Cwd() + "\\PAPYRUS.MID");
-    EXPECT_EQ(Marks(), MarksWith({IDM_NORMAL, IDM_BEGINNER, IDM_HINT, IDM_SOUND, IDM_MUSIC}));
-    // Later writes fail quietly too.
-    WriteSetting(Setting::Level, 2);
-    WriteSettingText(Setting::BitmapFile1, "X.BMP");
-    VtRegCloseHive();
-    EXPECT_EQ(ReadBytes(PathOf("registry.db")), garbage);
-    EXPECT_FALSE(std::filesystem::exists(PathOf("registry.db-wal")));
+        LoadSettings(frame);
+        for (HKEY key : {app.keyRoot, app.keySystem, app.keyOption, app.keyFiles,
+                         app.keyHiscore[0], app.keyHiscore[1]})
+            EXPECT_EQ(key, nullptr) << folder;
+        EXPECT_EQ(app.appFlags, AF_HINT | AF_WAVE_ON | AF_MIDI_ON);
+        EXPECT_EQ(app.level, 0);
+        EXPECT_EQ(app.levelRows, 9);
+        EXPECT_EQ(app.expandSize, 64);
+        EXPECT_STREQ(app.patternPath, "BLOCK.BMP");
+        EXPECT_EQ(std::string(app.musicPath), Cwd() + "\\PAPYRUS.MID");
+        EXPECT_EQ(Marks(), MarksWith({IDM_NORMAL, IDM_BEGINNER, IDM_HINT, IDM_SOUND, IDM_MUSIC}));
+        EXPECT_TRUE(vt::test::ModalLog().empty());  // nothing is reported
+        // Later writes fail quietly too.
+        WriteSetting(Setting::Level, 2);
+        WriteSettingText(Setting::BitmapFile1, "X.BMP");
+        VtRegCloseHive();
+        if (folder) {
+            EXPECT_TRUE(std::filesystem::is_empty(PathOf("registry.db")));
+        } else {
+            EXPECT_EQ(ReadBytes(PathOf("registry.db")), garbage);
+        }
+        EXPECT_FALSE(std::filesystem::exists(PathOf("registry.db-wal")));
+        EXPECT_FALSE(std::filesystem::exists(PathOf("registry.db-journal")));
+    }
 }
 
 }  // namespace
