@@ -17,6 +17,7 @@ VITR32 = os.environ.get("VT_E2E_VITR32", "")
 VITR = os.environ.get("VT_E2E_VITR", "")
 VTREG = os.environ.get("VT_E2E_VTREG", "")
 DATA = os.environ.get("VT_E2E_DATA", "")
+BUILD = os.environ.get("VT_E2E_BUILD", "")
 PATTERN = vtdrive.Pattern(os.path.join(DATA, "BLOCK.BMP")) if DATA else None
 HISCORE_KEY = r"HKCU\Software\Corvane\Vitrel\Hiscore\NormalMode"
 PLACES = ["Begin%d" % (p + 1) for p in range(5)]
@@ -202,6 +203,24 @@ class Robustness(Session):
         stored = [self.registry(HISCORE_KEY, n) for n in PLACES]
         self.assertEqual(sorted(stored, reverse=True)[:2], sorted(scores, reverse=True),
                          "both copies' scores are kept: %r" % stored)
+
+
+class Install(Session):
+    def test_launcher_starts_the_program_in_its_data_folder(self):
+        prefix = os.path.join(self.home, "prefix")
+        r = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        for f in ("bin/vitr32", "bin/vitr", "bin/vtreg", "share/applications/vitr32.desktop",
+                  "share/applications/vitr.desktop", "share/icons/hicolor/32x32/apps/vitrel.png",
+                  "share/vitrel/BLOCK.BMP"):
+            self.assertTrue(os.path.exists(os.path.join(prefix, f)), f)
+        with open(os.path.join(prefix, "share/icons/hicolor/32x32/apps/vitrel.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        # Started from elsewhere, as a menu entry would, the launcher finds the pattern.
+        p = vtdrive.Program(self.display, os.path.join(prefix, "bin/vitr32"), "/", os.path.join(self.home, "user"))
+        self.programs.append(p)
+        w = self.frame(p)
+        self.assertTrue(vtdrive.Field(PATTERN, w, 12, 9).is_field(p.shot(w[0])))
 
 
 class Sixteen(Session):
