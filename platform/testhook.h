@@ -23,6 +23,9 @@
 // at once instead and logged as unanswered, so a forgotten handler fails a test rather than
 // hanging it. SetUnanswered() chooses either behaviour explicitly.
 //
+// A Modal is a small handle on the box: copy it (capture it by value) to keep it beyond the
+// handler's call; its actions do nothing once the box has closed.
+//
 // ModalLog() records every box shown, in order, with its answer, so a test can assert the
 // whole sequence of messages a path produced.
 //
