@@ -81,7 +81,7 @@ std::vector<uint8_t> MakeDib(const DibCase& c, size_t* bitsOffset)
         hdr.biSizeImage = DWORD(px.size());
     std::memcpy(out.data(), &hdr, 40);
     for (int i = 0; i < colours; i++) {
-        QRgb p = kPalette[i];
+        QRgb p = kPalette[i % 16];
         RGBQUAD q{uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p)), 0};
         std::memcpy(out.data() + 40 + i * 4, &q, 4);
     }
