@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -147,13 +148,42 @@ bool IsOurs(sqlite3* db)
 
 // The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
 // look for the folder again.
+bool PassesQuickCheck(sqlite3* db)
+{
+    Stmt q(db, "PRAGMA quick_check");
+    return q && q.Step() == SQLITE_ROW && q.Blob(0) == "ok" && q.Step() == SQLITE_DONE;
+}
+
+// Looks at an existing database without any chance of writing to it (no journal, no
+// recovery, no checkpoint): it must be our hive, and whole.
+bool SoundHive(const std::string& path)
+{
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            uri += hex;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                              nullptr) == SQLITE_OK &&
+              IsOurs(db) && PassesQuickCheck(db);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
 sqlite3* OpenHive()
 {
     if (hive)
         return hive;
     std::string path = VtDataDir() + "/registry.db";
     FileState state = InspectFile(path);
-    if (state == FileState::Refused)
+    if (state == FileState::Refused || (state == FileState::Database && !SoundHive(path)))
         return nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (state == FileState::Missing)

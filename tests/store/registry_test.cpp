@@ -282,7 +282,7 @@ TEST_P(UnopenableHive, GivesNullKeysAndIsNeverModified)
               ERROR_SUCCESS);
     VtRegCloseHive();
     if (!isDir) {
-        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_TRUE(ReadBytes(path) == before) << "the hive was changed";
     }
     EXPECT_EQ(listing(), filesBefore);  // no journal or WAL file left beside it
 }
@@ -305,6 +305,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TempHome::WriteBytes(p, b);
                 }},
         BadHive{"another program's database", [](const std::string& p) { ForeignDatabase(p); }},
+        BadHive{"our hive with damaged pages", [](const std::string& p) {
+                    HKEY key = nullptr;
+                    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Damaged", 0, nullptr, 0,
+                                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+                    for (DWORD i = 0; i < 400; i++) {
+                        std::string name = "Value" + std::to_string(i);
+                        RegSetValueExA(key, name.c_str(), 0, REG_DWORD,
+                                       reinterpret_cast<BYTE*>(&i), 4);
+                    }
+                    VtRegCloseHive();
+                    std::string b = TempHome::ReadBytes(p);
+                    // The last page's header: the keys still open, the values are damaged.
+                    std::memset(&b[b.size() - 4096], 0x5A, 8);
+                    TempHome::WriteBytes(p, b);
+                }},
         BadHive{"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }}),
     [](const ::testing::TestParamInfo<BadHive>& info) {
         std::string name;
