@@ -183,8 +183,19 @@ sqlite3* OpenHive()
         return hive;
     std::string path = VtDataDir() + "/registry.db";
     FileState state = InspectFile(path);
-    if (state == FileState::Refused || (state == FileState::Database && !SoundHive(path)))
+    if (state == FileState::Refused)
         return nullptr;
+    if (state == FileState::Database) {
+        // A running copy may be folding its log into the file at this moment: look again
+        // before calling the hive damaged.
+        bool sound = SoundHive(path);
+        for (int retry = 0; !sound && retry < 3; retry++) {
+            usleep(50 * 1000);
+            sound = SoundHive(path);
+        }
+        if (!sound)
+            return nullptr;
+    }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (state == FileState::Missing)
         flags |= SQLITE_OPEN_CREATE;
