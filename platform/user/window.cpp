@@ -147,14 +147,33 @@ LPARAM PointParam(const QMouseEvent* e)
 // told Qt; before that (and under the offscreen platform, which has none) a title bar of
 // the height GetSystemMetrics reports, so that MoveWindow, GetWindowRect and
 // AdjustWindowRect always agree.
+// Once the window manager has framed one window, its frame is taken for all of them.
+QMargins knownMargins;
+bool marginsKnown = false;
+
+QMargins DefaultMargins()
+{
+    if (marginsKnown)
+        return knownMargins;
+    static int caption = [] {
+        int v = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                                      : 0;
+        return v > 0 ? v : 19;
+    }();
+    return QMargins(0, caption, 0, 0);
+}
+
 QMargins FrameMargins(const QWidget* top)
 {
     QRect fg = top->frameGeometry(), g = top->geometry();
     QMargins real(g.left() - fg.left(), g.top() - fg.top(), fg.right() - g.right(),
                   fg.bottom() - g.bottom());
-    if (top->isVisible() && !real.isNull())
+    if (top->isVisible() && !real.isNull() && real.top() >= 0 && real.left() >= 0) {
+        knownMargins = real;
+        marginsKnown = true;
         return real;
-    return QMargins(0, GetSystemMetrics(SM_CYCAPTION), 0, 0);
+    }
+    return DefaultMargins();
 }
 
 void SendMoveSize(VtWindow* w, HWND hwnd, bool post);
@@ -913,8 +932,14 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu)
 {
     if (!rect)
         return FALSE;
-    if ((style & WS_CAPTION) == WS_CAPTION)
-        rect->top -= GetSystemMetrics(SM_CYCAPTION);
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        // The frame MoveWindow and GetWindowRect count with.
+        QMargins m = vt::DefaultMargins();
+        rect->left -= m.left();
+        rect->top -= m.top();
+        rect->right += m.right();
+        rect->bottom += m.bottom();
+    }
     if (menu)
         rect->top -= GetSystemMetrics(SM_CYMENU);
     return TRUE;
@@ -998,15 +1023,8 @@ int GetSystemMetrics(int index)
         QRect r = s->availableGeometry();
         return index == SM_CXSCREEN ? r.width() : r.height();
     }
-    case SM_CYCAPTION: {
-        static int h = [] {
-            int v = QApplication::style() ? QApplication::style()->pixelMetric(
-                                                QStyle::PM_TitleBarHeight)
-                                          : 0;
-            return v > 0 ? v : 19;
-        }();
-        return h;
-    }
+    case SM_CYCAPTION:
+        return vt::DefaultMargins().top();
     case SM_CYMENU: {
         // The height of a one-line menu bar in the layer's font.
         static int h = [] {

@@ -269,8 +269,8 @@ TEST_F(GdiTest, DrawingOutsidePaintReachesTheScreenAfterOneLoopTurn)
         QPoint at = vt::ClientWidget(view)->mapTo(vt::WindowWidget(frame), QPoint(x, y));
         return shot.pixel(at);
     };
-    Drain();
-    ASSERT_EQ(screenPixel(5, 5), qRgb(0x11, 0x22, 0x33));
+    // A display server maps the window in its own time.
+    ASSERT_TRUE(PumpUntil([&] { return screenPixel(5, 5) == qRgb(0x11, 0x22, 0x33); }));
     HBITMAP tile = Tile();
     Blit(tile, 0, 0, 32, 32, 0, 0, 32, 32);
     DeleteObject(tile);
