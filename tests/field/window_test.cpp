@@ -500,6 +500,28 @@ TEST_F(WindowTest, StartUpDialogTriesAgainUntilAPatternLoads)
     EXPECT_EQ(Shown(0, 1), 0);
 }
 
+#ifdef VT_BUILD16
+// With no room in the local heap for the record, the program says so and closes.
+TEST_F(WindowTest, NoRoomForTheRecordClosesTheProgram)
+{
+    std::vector<HLOCAL> taken;
+    for (HLOCAL h; (h = LocalAlloc(LHND, 1)) != 0;)
+        taken.push_back(h);
+    vt::test::OnNextModal([](const Modal& m) {
+        EXPECT_EQ(m.Type(), static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        m.Press(IDOK);
+    });
+    const HWND created = Create();
+    for (HLOCAL h : taken)
+        LocalFree(h);
+    EXPECT_EQ(created, nullptr);
+    EXPECT_EQ(ModalTexts(), std::vector<std::string>{"メモリが足りません。"});
+    EXPECT_EQ(calls.Count("frame:WM_CLOSE"), 1);
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_EQ(calls.settings, std::vector<std::string>{});
+}
+#endif
+
 // ------------------------------------------------------------------------------------------
 // Commands forwarded by the frame, and the private messages
 
