@@ -103,11 +103,10 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
     using namespace vt;
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0)
         return FALSE;
-    HWND top = TopLevelOf(ofn->hwndOwner);
     ChooserState st;
     st.flags = ofn->Flags;
 
-    auto* dlg = new QFileDialog(WindowWidget(top));
+    auto* dlg = new QFileDialog(BoxParent(ofn->hwndOwner));
     st.dialog = dlg;
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     dlg->setOption(QFileDialog::HideNameFilterDetails, true);

@@ -1,5 +1,6 @@
 // Accelerator tables: a listed key, pressed anywhere in the program, becomes a command.
 #include <QGuiApplication>
+#include <memory>
 #include <vector>
 
 #include "platform/user/resource.h"
@@ -13,8 +14,13 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
     const VtResource* r = vt::FindResource(VT_RT_ACCEL, name);
     if (!r || !r->data || r->count <= 0)
         return nullptr;
+    // One table per resource, for the life of the program, as resources are.
+    static std::vector<std::pair<const VtResource*, std::unique_ptr<VtAccel>>> loaded;
+    for (auto& [res, table] : loaded)
+        if (res == r)
+            return table.get();
     const auto* entries = static_cast<const VtAccelEntry*>(r->data);
-    VtAccel* accel = new VtAccel;
+    VtAccel* accel = loaded.emplace_back(r, std::make_unique<VtAccel>()).second.get();
     for (int i = 0; i < r->count; i++) {
         accel->entries.push_back(entries[i]);
         if (entries[i].flags & FACCEL_END)

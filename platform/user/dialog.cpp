@@ -319,7 +319,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     auto data = std::make_unique<DialogData>();
     data->proc = proc;
     HWND top = TopLevelOf(owner);
-    auto* dlg = new DialogWidget(WindowWidget(top), data.get());
+    auto* dlg = new DialogWidget(BoxParent(owner), data.get());
     data->widget = dlg;
     Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint;
     if (tpl.style & WS_SYSMENU)

@@ -58,6 +58,12 @@ HWND TopLevelOf(HWND hwnd)
     return nullptr;
 }
 
+QWidget* BoxParent(HWND owner)
+{
+    QWidget* w = WindowWidget(TopLevelOf(owner));
+    return w && w->isVisible() ? w : nullptr;
+}
+
 OwnerLock::OwnerLock(HWND owner) : owner_(TopLevelOf(owner))
 {
     if (Win(owner_)) {

@@ -57,6 +57,9 @@ void EndModal(ModalSession& session, int result);
 // What the modal boxes need of the window core, in one place.
 // The top-level window of hwnd (itself when it is one); null for a dead handle.
 HWND TopLevelOf(HWND hwnd);
+// The Qt parent of a box owned by hwnd: the owner's top-level widget while it is on screen,
+// none while it is not yet shown (the box then stands alone).
+QWidget* BoxParent(HWND owner);
 // Turns the owner's input off for the life of the lock (nothing if owner is null).
 class OwnerLock {
 public:

@@ -116,14 +116,13 @@ struct BoxSession : ModalSession {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     using namespace vt;
-    HWND top = TopLevelOf(owner);
     QString qtext = FromCp932(text ? text : "");
     // A null caption is the platform's own word for an error.
     QString qcaption = caption ? FromCp932(caption) : QString::fromUtf8("エラー");
 
     int answer = 0;
     bool done = false;
-    auto* box = new BoxWidget(WindowWidget(top));
+    auto* box = new BoxWidget(BoxParent(owner));
     box->answer = &answer;
     box->done = &done;
     box->owner = owner;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <strings.h>
 
@@ -164,11 +165,9 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
     if (img.isNull())
         return nullptr;
     // Icons live as long as the program, as resource icons do; one per resource.
-    static std::vector<std::pair<const VtResource*, VtIcon*>> loaded;
+    static std::vector<std::pair<const VtResource*, std::unique_ptr<VtIcon>>> loaded;
     for (auto& [res, icon] : loaded)
         if (res == r)
-            return icon;
-    VtIcon* icon = new VtIcon{img};
-    loaded.emplace_back(r, icon);
-    return icon;
+            return icon.get();
+    return loaded.emplace_back(r, std::make_unique<VtIcon>(VtIcon{img})).second.get();
 }

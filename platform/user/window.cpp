@@ -61,6 +61,9 @@ std::vector<std::function<void(HWND)>>& DestroyListeners()
 }
 
 AttachMenuHook attachMenu = nullptr;
+// > 0 while the layer itself moves or sizes widgets: the caller reports what changed, so
+// the Qt events this causes report nothing.
+int placing = 0;
 QPoint cursorPos;
 int callDepth = 0;
 
@@ -206,14 +209,14 @@ protected:
     {
         if (VtWindow* w = Win(hwnd_)) {
             SyncSurface(w);
-            if (!w->creating)
+            if (!w->creating && !placing)
                 SendMoveSize(w, hwnd_, true);
         }
     }
     void moveEvent(QMoveEvent*) override
     {
         VtWindow* w = Win(hwnd_);
-        if (w && (w->style & WS_CHILD) && !w->creating)
+        if (w && (w->style & WS_CHILD) && !w->creating && !placing)
             SendMoveSize(w, hwnd_, true);
     }
     void mouseMoveEvent(QMouseEvent* e) override
@@ -291,7 +294,7 @@ protected:
     void moveEvent(QMoveEvent*) override
     {
         VtWindow* w = Win(hwnd_);
-        if (w && !w->creating)
+        if (w && !w->creating && !placing)
             SendMoveSize(w, hwnd_, true);
     }
     void closeEvent(QCloseEvent* e) override
@@ -388,6 +391,10 @@ void SendMoveSize(VtWindow* w, HWND hwnd, bool post)
 // parent's client area) without sending anything.
 void Place(VtWindow* w, int x, int y, int width, int height)
 {
+    struct Placing {
+        Placing() { placing++; }
+        ~Placing() { placing--; }
+    } guard;
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (w->style & WS_CHILD) {

@@ -90,6 +90,27 @@ TEST_F(MessageBoxTest, BoxOpenedFromADialogTakesTheNextHandler)
     EXPECT_EQ(order, (std::vector<std::string>{"outer open", "inner Vitrel!", "inner cancelled"}));
 }
 
+TEST_F(MessageBoxTest, BoxOfAWindowNotYetShownStandsAlone)
+{
+    HWND hidden = CreateWindowExA(0, "T_FRAME", "", WS_CAPTION, 0, 0, 200, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    windows.push_back(hidden);
+    HWND shown = Frame();
+    const std::pair<HWND, QWidget*> cases[] = {{Child(hidden), nullptr},
+                                               {Child(shown), vt::WindowWidget(shown)}};
+    for (auto [owner, expected] : cases) {
+        QWidget* parent = reinterpret_cast<QWidget*>(1);
+        vt::test::OnNextModal([&](const vt::test::Modal& m) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->inherits("QMessageBox"))
+                    parent = w->parentWidget();
+            m.Press(IDOK);
+        });
+        MessageBoxA(owner, kCpMessage, kCpCaption, MB_OK);
+        EXPECT_EQ(parent, expected);
+    }
+}
+
 TEST_F(MessageBoxTest, OwnerDestroyedWhileOpenEndsTheBoxAndDialog)
 {
     for (bool dialog : {false, true}) {
