@@ -108,6 +108,21 @@ TEST_F(WindowTest, MoveWindowReportsMoveAndSizeBeforeItReturns)
     MoveWindow(child, 5, 7, 121, 90, TRUE);
     EXPECT_EQ(Count(WM_SIZE), 1);
     EXPECT_EQ(Count(WM_MOVE), 0);
+
+    // Shown, the windows hear it just the same: at once, and once.
+    ShowWindow(frame, SW_SHOWNORMAL);
+    Drain();
+    for (HWND h : {child, frame}) {
+        Log().clear();
+        RECT r;
+        GetWindowRect(h, &r);
+        MoveWindow(h, 9, 11, 150, 120, TRUE);
+        EXPECT_EQ(Count(WM_SIZE, h), 1);
+        EXPECT_EQ(Count(WM_MOVE, h), 1);
+        Drain();
+        EXPECT_EQ(Count(WM_SIZE, h), 1);
+        EXPECT_EQ(Count(WM_MOVE, h), 1);
+    }
 }
 
 TEST_F(WindowTest, RefitInsideWmSizeSettles)
