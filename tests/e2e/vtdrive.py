@@ -166,14 +166,31 @@ class Program:
         return parse_ppm(raw)
 
     def focus(self, wid):
-        self.display.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
+        """Gives the window the keyboard, and waits until the server says it has it."""
+        end = time.time() + 3
+        while time.time() < end:
+            self.display.run("xdotool", "windowfocus", "--sync", str(wid), check=False)
+            r = self.display.run("xdotool", "getwindowfocus", check=False)
+            if r.stdout.strip() == str(wid).encode():
+                return
+            time.sleep(0.05)
+        raise AssertionError("window %s does not take the keyboard" % wid)
+
+    def xdotool(self, *args):
+        # A busy machine sometimes makes xdotool give up on a reply; a second try helps.
+        for attempt in range(3):
+            r = self.display.run("xdotool", *args, check=False)
+            if r.returncode == 0:
+                return
+            time.sleep(0.2)
+        raise AssertionError("xdotool %s failed: %s" % (" ".join(args), r.stderr.decode("utf-8", "replace")))
 
     def key(self, wid, *keys):
         self.focus(wid)
-        self.display.run("xdotool", "key", "--clearmodifiers", *keys)
+        self.xdotool("key", "--clearmodifiers", *keys)
 
     def click(self, x, y, button=1):
-        self.display.run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+        self.xdotool("mousemove", str(x), str(y), "click", str(button))
 
     def stop(self):
         if self.proc.poll() is None:
