@@ -162,13 +162,26 @@ void EndModal(ModalSession& s, int result)
         }
 }
 
+QString WithoutMnemonic(const QString& text)
+{
+    // "(&R)" is shown as "(R)" with the R underlined; "&&" is one ampersand.
+    QString out;
+    for (qsizetype i = 0; i < text.size(); i++) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            i++;
+        out += text[i];
+    }
+    return out;
+}
+
 test::Control DescribeWidget(QWidget* w, QWidget* client, int id, const char* className,
                              DWORD style, const QString& shown, const std::string& cp932)
 {
     test::Control c{};
     c.id = id;
     c.className = className;
-    c.text = shown.toStdString();
+    c.text = std::strcmp(className, "BUTTON") == 0 ? WithoutMnemonic(shown).toStdString()
+                                                    : shown.toStdString();
     c.textCp932 = cp932;
     c.style = style;
     QPoint tl = w->mapTo(client, QPoint(0, 0));

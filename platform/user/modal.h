@@ -76,6 +76,8 @@ private:
 // the quit message came first (the box then ends as if cancelled).
 bool RunModal(const bool& done);
 
+// A Qt label with mnemonic markers as a person reads it.
+QString WithoutMnemonic(const QString& text);
 // Text of a QWidget-based control as the hook reports it.
 test::Control DescribeWidget(QWidget* w, QWidget* client, int id, const char* className,
                              DWORD style, const QString& shown, const std::string& cp932);

@@ -93,7 +93,7 @@ struct BoxSession : ModalSession {
         std::vector<test::Control> out;
         for (auto& [id, b] : buttons) {
             test::Control c = DescribeWidget(b, box, id, "BUTTON", 0, b->text(),
-                                             ToCp932(QString(b->text()).remove(u'&')));
+                                             ToCp932(WithoutMnemonic(b->text())));
             c.isDefault = b->isDefault();
             out.push_back(c);
         }

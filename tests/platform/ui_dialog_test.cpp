@@ -94,7 +94,7 @@ TEST_F(DialogTest, ControlsSitAtTwicePixelsOfTheirUnits)
         EXPECT_EQ(controls[i].rect.bottom, expected[i].bottom);
     }
     EXPECT_EQ(controls[0].text, "初級");
-    EXPECT_EQ(controls[5].text, "ﾘｾｯﾄ(&R)");
+    EXPECT_EQ(controls[5].text, "ﾘｾｯﾄ(R)");
     EXPECT_TRUE(controls[4].isDefault);
     EXPECT_TRUE(controls[4].focused);  // TRUE from WM_INITDIALOG: the default button
 }

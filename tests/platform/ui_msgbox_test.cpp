@@ -19,7 +19,7 @@ TEST_F(MessageBoxTest, ButtonsAndAnswersOfEachKind)
         {MB_OK, {"OK"}, {IDOK}, IDOK},
         {MB_OK | MB_ICONEXCLAMATION, {"OK"}, {IDOK}, IDOK},
         {MB_OKCANCEL | MB_ICONEXCLAMATION, {"OK", "キャンセル"}, {IDOK, IDCANCEL}, IDCANCEL},
-        {MB_RETRYCANCEL, {"再試行(&R)", "キャンセル"}, {IDRETRY, IDCANCEL}, IDCANCEL},
+        {MB_RETRYCANCEL, {"再試行(R)", "キャンセル"}, {IDRETRY, IDCANCEL}, IDCANCEL},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.type);
