@@ -150,6 +150,10 @@ LPARAM PointParam(const QMouseEvent* e)
 // told Qt; before that (and under the offscreen platform, which has none) a title bar of
 // the height GetSystemMetrics reports, so that MoveWindow, GetWindowRect and
 // AdjustWindowRect always agree.
+// Widgets need a QApplication; without one (a test of the program's logic alone) there are
+// no windows, and the metrics are the classic ones.
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 // Once the window manager has framed one window, its frame is taken for all of them.
 QMargins knownMargins;
 bool marginsKnown = false;
@@ -159,8 +163,9 @@ QMargins DefaultMargins()
     if (marginsKnown)
         return knownMargins;
     static int caption = [] {
-        int v = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight)
-                                      : 0;
+        int v = HaveWidgets() && QApplication::style()
+                    ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                    : 0;
         return v > 0 ? v : 19;
     }();
     return QMargins(0, caption, 0, 0);
@@ -681,7 +686,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      LPVOID param)
 {
     const VtClass* cls = vt::FindClass(className);
-    if (!cls)
+    if (!cls || !vt::HaveWidgets())
         return nullptr;
     VtWindow* pw = Win(parent);
     bool child = style & WS_CHILD;
@@ -1034,6 +1039,8 @@ int GetSystemMetrics(int index)
         return vt::DefaultMargins().top();
     case SM_CYMENU: {
         // The height of a one-line menu bar in the layer's font.
+        if (!vt::HaveWidgets())
+            return 19;
         static int h = [] {
             QMenuBar probe;
             probe.setFont(vt::JapaneseFont());
