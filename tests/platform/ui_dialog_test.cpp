@@ -172,6 +172,10 @@ TEST_F(DialogTest, DialogTextsAreCp932BothWays)
         grabbed = m.Grab(T_SCORE);
         // The same text in the same font, right-aligned in a label-sized image.
         QWidget* label = vt::ClientWidget(GetDlgItem(dlg, T_SCORE));
+        // The dialog's font has the glyphs: no empty boxes in place of the text.
+        QFontMetrics fm(label->font());
+        for (char32_t ch : {U'☆', U'初', U'級', U'ｹ'})
+            EXPECT_TRUE(fm.inFontUcs4(ch)) << (unsigned)ch;
         reference = QImage(grabbed.size(), grabbed.format());
         reference.setDevicePixelRatio(grabbed.devicePixelRatio());
         reference.fill(label->palette().color(QPalette::Window));

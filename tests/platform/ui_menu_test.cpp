@@ -78,6 +78,13 @@ TEST_F(MenuTest, CheckAndGreyByCommandAreKeptPerMenu)
     EXPECT_EQ(GetMenuState(popup, T_SOUND, MF_BYCOMMAND), 0xFFFFFFFFu);
     EXPECT_EQ(EnableMenuItem(popup, T_SOUND, MF_BYCOMMAND | MF_GRAYED), -1);
     EXPECT_EQ(CheckMenuItem(nullptr, T_HINT, MF_CHECKED), 0xFFFFFFFFu);
+
+    // By position: the item at that place of this very menu, no searching.
+    HMENU game = GetSubMenu(popup, 0);
+    EXPECT_EQ(CheckMenuItem(game, 0, MF_BYPOSITION | MF_CHECKED), (DWORD)MF_UNCHECKED);
+    EXPECT_EQ(GetMenuState(game, T_START, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
+    EXPECT_EQ(CheckMenuItem(popup, 1, MF_BYPOSITION | MF_CHECKED), 0xFFFFFFFFu);
+    EXPECT_EQ(GetMenuState(popup, 0, MF_BYPOSITION) & MF_POPUP, (UINT)MF_POPUP);
 }
 
 TEST_F(MenuTest, QtFormShowsStateAndLabels)
