@@ -96,6 +96,12 @@ void BM_HoverRedraw(benchmark::State& state)
         toB = !toB;
     }
     ReleaseDC(window, hdc);
+    // Cells redrawn per move: the group going dark and the one lighting up.
+    int cells = 0;
+    const NativeInt codeA = Cell(a.x / 64 - 1, 0), codeB = Cell(b.x / 64 - 1, 0);
+    for (int i = 0; i < CELL_COUNT; i++)
+        cells += field.cells[i] == codeA || field.cells[i] == codeB;
+    state.counters["cells"] = cells;
 }
 BENCHMARK(BM_HoverRedraw)->Unit(benchmark::kMicrosecond);
 
