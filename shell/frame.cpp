@@ -63,7 +63,9 @@ void OnSize(WPARAM type)
         return;
     }
 #ifdef VT_BUILD16
-    MoveWindow(app.hFieldWnd, 0, 0, WantWidth(), WantHeight(), TRUE);
+    // Null while the frame is being created; the field sizes itself then.
+    if (app.hFieldWnd)
+        MoveWindow(app.hFieldWnd, 0, 0, WantWidth(), WantHeight(), TRUE);
     SetInactive(false);
 #else
     if (refitting)

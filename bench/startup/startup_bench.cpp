@@ -244,6 +244,18 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("startup/vitr32", [&](benchmark::State& s) {
         Measure(s, "vitr32", vitr32, data, wall, 16, 16);
     })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+    // The same program with no music file to open: shows what opening the music costs.
+    char quiet[] = "/tmp/vt-bench-data-XXXXXX";
+    std::string quietDir = mkdtemp(quiet) ? quiet : "";
+    if (!quietDir.empty()) {
+        std::string copy = "cp -r '" + data + "'/. '" + quietDir + "' && rm -f '" + quietDir + "'/*.MID";
+        if (system(copy.c_str()) != 0)
+            quietDir.clear();
+    }
+    if (!quietDir.empty())
+        benchmark::RegisterBenchmark("startup/vitr32_without_music_file", [&](benchmark::State& s) {
+            Measure(s, "quiet", vitr32, quietDir, wall, 16, 16);
+        })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -251,5 +263,13 @@ int main(int argc, char** argv)
     if (m > 0 && v > 0)
         printf("median start-up: vitr32 %.1f ms, minimal window %.1f ms, ratio %.2f (target <= 1.5)\n", v * 1000,
                m * 1000, v / m);
+    double q = Median(times["quiet"]);
+    if (m > 0 && q > 0)
+        printf("median start-up without a music file: %.1f ms, ratio %.2f\n", q * 1000, q / m);
+    if (!quietDir.empty()) {
+        std::string rm = "rm -rf '" + quietDir + "'";
+        if (system(rm.c_str()) != 0)
+            fprintf(stderr, "could not remove %s\n", quietDir.c_str());
+    }
     return 0;
 }
