@@ -21,7 +21,9 @@
 // With no handler queued, a box waits for the user, as in the program. Under the
 // offscreen platform (QT_QPA_PLATFORM=offscreen, where nobody can answer) it is cancelled
 // at once instead and logged as unanswered, so a forgotten handler fails a test rather than
-// hanging it. SetUnanswered() chooses either behaviour explicitly.
+// hanging it; there a box that a handler left open with no Later() pending is cancelled
+// after 5 seconds too (a failed assertion inside a handler must not hang the test).
+// SetUnanswered() chooses either behaviour explicitly.
 //
 // A Modal is a small handle on the box: copy it (capture it by value) to keep it beyond the
 // handler's call; its actions do nothing once the box has closed.
@@ -144,5 +146,8 @@ enum class Unanswered {
     Cancel,   // cancel at once (Esc, Cancel, menu dismissed) and log as unanswered
 };
 void SetUnanswered(Unanswered policy);
+// How long a box left open by its handler waits before it is cancelled where the policy
+// cancels (5000 ms; 0 restores that).
+void SetWatchdog(int ms);
 
 }  // namespace vt::test

@@ -45,6 +45,23 @@ QObject* Context(const std::shared_ptr<ModalSession>& s)
     return qApp;
 }
 
+// A box a handler left open with nothing scheduled would wait for ever where nobody can
+// answer: it is cancelled after a while instead.
+int watchdogMs = 5000;
+
+void Watch(const std::shared_ptr<ModalSession>& s)
+{
+    if (!CancelUnanswered() || !s->open || s->pendingLater > 0)
+        return;
+    unsigned turn = ++s->activity;
+    QTimer::singleShot(watchdogMs, Context(s), [s, turn] {
+        if (s->open && s->activity == turn && s->pendingLater == 0) {
+            s->answered = false;
+            s->Abandon();
+        }
+    });
+}
+
 }  // namespace
 
 HWND TopLevelOf(HWND hwnd)
@@ -135,6 +152,7 @@ void BeginModal(const std::shared_ptr<ModalSession>& s)
         QTimer::singleShot(0, Context(s), [s, h] {
             if (s->open)
                 h(test::Modal(s));
+            Watch(s);
         });
     } else if (CancelUnanswered()) {
         QTimer::singleShot(0, Context(s), [s] {
@@ -219,9 +237,14 @@ bool Modal::ChooseCommand(UINT id) const { return s_->open && s_->ChooseCommand(
 void Modal::Later(int ms, std::function<void(const Modal&)> fn) const
 {
     auto s = s_;
+    if (!s->open)
+        return;
+    s->pendingLater++;
     QTimer::singleShot(ms, vt::Context(s), [s, fn] {
+        s->pendingLater--;
         if (s->open)
             fn(Modal(s));
+        vt::Watch(s);
     });
 }
 std::vector<Control> Modal::Controls() const { return s_->open ? s_->Controls() : std::vector<Control>{}; }
@@ -250,5 +273,6 @@ std::optional<Modal> CurrentModal()
 std::vector<ModalRecord> ModalLog() { return vt::Log(); }
 void ClearModalLog() { vt::Log().clear(); }
 void SetUnanswered(Unanswered p) { vt::policy = p; }
+void SetWatchdog(int ms) { vt::watchdogMs = ms > 0 ? ms : 5000; }
 
 }  // namespace vt::test

@@ -30,6 +30,8 @@ struct ModalSession {
     bool answered = true;
     int result = 0;
     size_t logIndex = 0;
+    int pendingLater = 0;    // Later() callbacks not run yet
+    unsigned activity = 0;   // bumped by each handler turn, for the watchdog
 
     explicit ModalSession(test::ModalKind k) : kind(k) {}
     virtual ~ModalSession() = default;

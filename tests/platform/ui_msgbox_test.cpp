@@ -90,6 +90,25 @@ TEST_F(MessageBoxTest, BoxOpenedFromADialogTakesTheNextHandler)
     EXPECT_EQ(order, (std::vector<std::string>{"outer open", "inner Vitrel!", "inner cancelled"}));
 }
 
+TEST_F(MessageBoxTest, BoxLeftOpenByItsHandlerIsCancelledInTheEnd)
+{
+    HWND frame = Frame();
+    vt::test::SetWatchdog(50);
+    // A handler whose assertion failed before it answered: the box does not wait for ever.
+    vt::test::OnNextModal([](const vt::test::Modal&) {});
+    EXPECT_EQ(MessageBoxA(frame, kCpMessage, kCpCaption, MB_OKCANCEL), IDCANCEL);
+    // A pending Later() keeps it open past the watchdog.
+    vt::test::OnNextModal([](const vt::test::Modal& m) {
+        m.Later(150, [](const vt::test::Modal& later) { later.Press(IDOK); });
+    });
+    EXPECT_EQ(MessageBoxA(frame, kCpMessage, kCpCaption, MB_OKCANCEL), IDOK);
+    vt::test::SetWatchdog(0);
+    auto log = vt::test::ModalLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_FALSE(log[0].answered);
+    EXPECT_TRUE(log[1].answered);
+}
+
 TEST_F(MessageBoxTest, BoxOfAWindowNotYetShownStandsAlone)
 {
     HWND hidden = CreateWindowExA(0, "T_FRAME", "", WS_CAPTION, 0, 0, 200, 100, nullptr, nullptr,
