@@ -415,7 +415,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
             session->hwnd = data->hwnd;
             session->widget = dlg;
             session->caption = dlg->windowTitle().toStdString();
-            session->captionCp932 = dw->text;
+            if (VtWindow* now = Win(data->hwnd))
+                session->captionCp932 = now->text;
             session->templateName = IS_INTRESOURCE(templateName)
                                         ? "#" + std::to_string((UINT_PTR)templateName)
                                         : std::string(templateName);
