@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 #include "platform/user/menu.h"
 #include "platform/user/resource.h"
@@ -193,6 +194,39 @@ TEST_F(MenuTest, PopupMenuIsModalAndPostsTheChosenCommand)
     Pump(10);
     EXPECT_TRUE(Messages(WM_COMMAND).empty());
     EXPECT_FALSE(Messages(WM_MENUSELECT, frame).empty());
+}
+
+TEST_F(MenuTest, PopupItemsAreHighlightedAndChosenWithTheRightButton)
+{
+    HMENU popup = Load("T_POPUP");
+    HMENU game = GetSubMenu(popup, 0);
+    HWND frame = Frame();
+    vt::test::OnNextModal([game](const vt::test::Modal& m) {
+        QMenu* q = vt::MenuWidget(game);
+        QAction* hint = ActionOf(game, T_HINT);
+        QPointF at = q->actionGeometry(hint).center();
+        QPointF global = q->mapToGlobal(at);
+        QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(q, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(q, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(q, &release);
+        m.Later(200, [](const vt::test::Modal& still) { still.Cancel(); });  // if nothing was chosen
+    });
+    TrackPopupMenu(game, TPM_RIGHTBUTTON, 10, 10, 0, frame, nullptr);
+    bool hintSelected = false;
+    for (const Seen& s : Messages(WM_MENUSELECT, frame))
+#ifdef VT_BUILD16
+        hintSelected |= s.wParam == T_HINT;
+#else
+        hintSelected |= LOWORD(s.wParam) == T_HINT && HIWORD(s.wParam) != 0xFFFF;
+#endif
+    EXPECT_TRUE(hintSelected);
+    Pump(10);
+    auto commands = Messages(WM_COMMAND, frame);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].wParam, MAKEWPARAM(T_HINT, 0));
 }
 
 }  // namespace
