@@ -109,37 +109,6 @@ void ResetApp()
     fake.field = {0, 0, 448, 320};
 }
 
-// ---- settings, sound, high scores, field: the other folders ----
-void LoadSettings(HWND frame)
-{
-    fake.log.push_back("LoadSettings");
-    app.hFrameWnd = frame;
-}
-void WriteSetting(Setting s, LONG value)
-{
-    fake.log.push_back(std::string("WriteSetting(") + SettingName(s) + "," + std::to_string(value) + ")");
-}
-void WriteSettingText(Setting s, LPCSTR text)
-{
-    fake.log.push_back(std::string("WriteSetting(") + SettingName(s) + "," + text + ")");
-}
-void PlayEffect(int index) { fake.log.push_back("PlayEffect(" + std::to_string(index) + ")"); }
-void OpenMusic() { fake.log.push_back("OpenMusic"); }
-void CloseMusic() { fake.log.push_back("CloseMusic"); }
-void StartMusic() { fake.log.push_back("StartMusic"); }
-void StopMusic() { fake.log.push_back("StopMusic"); }
-void PauseMusic(int pause) { fake.log.push_back("PauseMusic(" + std::to_string(pause) + ")"); }
-int ChooseMusicFile()
-{
-    fake.log.push_back("ChooseMusicFile");
-    if (fake.chooseMusicResult)
-        strcpy(app.musicPath, "NEW.MID");
-    return fake.chooseMusicResult;
-}
-void RecordHiscore() {}
-INT_PTR HISCOREWNDPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-LRESULT FIELDWNDPROC(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
 // ---- window system ----
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
 {
@@ -335,34 +304,8 @@ BOOL DestroyMenu(HMENU menu)
     fake.log.push_back("DestroyMenu(" + Name(menu) + ")");
     return TRUE;
 }
-int wsprintfA(LPSTR out, LPCSTR format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int n = vsprintf(out, format, ap);
-    va_end(ap);
-    return n;
-}
 
-// ---- the information dialogs' calls ----
-DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size)
-{
-    fake.log.push_back(std::string("GetProfileString(") + section + "," + key + "," + def + "," +
-                       std::to_string(size) + ")");
-    const char* value = fake.sThousand ? fake.sThousand : def;
-    if (!size)
-        return 0;
-    size_t n = std::min<size_t>(strlen(value), size - 1);
-    memcpy(out, value, n);
-    out[n] = 0;
-    return (DWORD)n;
-}
-void GlobalMemoryStatus(LPMEMORYSTATUS ms)
-{
-    fake.log.push_back("GlobalMemoryStatus(" + std::to_string(ms->dwLength) + ")");
-    ms->dwTotalPhys = fake.totalPhys;
-    ms->dwAvailPhys = fake.availPhys;
-}
+
 BOOL SetDlgItemTextA(HWND, int id, LPCSTR text)
 {
     fake.items[id] = text;
@@ -373,6 +316,3 @@ BOOL EndDialog(HWND, INT_PTR result)
     fake.log.push_back("EndDialog(" + std::to_string(result) + ")");
     return TRUE;
 }
-DWORD GetWinFlags() { return fake.winFlags; }
-DWORD GetFreeSpace(UINT) { return fake.freeSpace; }
-UINT GetFreeSystemResources(UINT) { return fake.freeResources; }

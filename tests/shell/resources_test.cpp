@@ -153,8 +153,9 @@ TEST(Resources, ShortcutTextsAndEllipses)
         else if (it.id == IDM_PATTERN || it.id == IDM_MUSICFILE || it.id == IDM_HISCORE || it.id == IDM_TIPS ||
                  it.id == IDM_ABOUT)
             want = "...";
-        if (!(it.flags & (MF_SEPARATOR | MF_POPUP)))
+        if (!(it.flags & (MF_SEPARATOR | MF_POPUP))) {
             EXPECT_EQ(tail, want) << "item " << it.id;
+        }
     }
 }
 
@@ -207,10 +208,12 @@ TEST(Resources, HiscoreTemplateControls)
             EXPECT_EQ(it.style & 3, (DWORD)SS_RIGHT);
             places++;
         }
-        if (it.id == 217)
+        if (it.id == 217) {
             EXPECT_EQ(GroupLetter(it.text), (unsigned)'R');
-        if (it.id == IDOK)
+        }
+        if (it.id == IDOK) {
             EXPECT_TRUE(it.style & BS_DEFPUSHBUTTON);
+        }
     }
     EXPECT_EQ(places, 15);
 }

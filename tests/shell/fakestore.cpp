@@ -1,0 +1,31 @@
+// The settings store and the high-score table, as far as the shell calls them.
+#include "tests/shell/fakewin.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/field.h"
+#include "dialogs/dialogs.h"
+#include "shell/appstate.h"
+#include "shell/frame.h"
+#include "sound/sound.h"
+#include "store/hiscore.h"
+
+// ---- settings, sound, high scores, field: the other folders ----
+void LoadSettings(HWND frame)
+{
+    fake.log.push_back("LoadSettings");
+    app.hFrameWnd = frame;
+}
+void WriteSetting(Setting s, LONG value)
+{
+    fake.log.push_back(std::string("WriteSetting(") + SettingName(s) + "," + std::to_string(value) + ")");
+}
+void WriteSettingText(Setting s, LPCSTR text)
+{
+    fake.log.push_back(std::string("WriteSetting(") + SettingName(s) + "," + text + ")");
+}
+void RecordHiscore() {}
+INT_PTR HISCOREWNDPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
