@@ -1,6 +1,8 @@
 // How to play, tips and the About box: the memory figures, their grouping, the buttons.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "dialogs/dialogs.h"
@@ -14,6 +16,8 @@ struct GroupCase {
     const char* sep;  // nullptr: the profile has no sThousand entry
     const char* expected;
 };
+// Test names come from the case, not from its bytes.
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.digits; }
 
 class Group : public ::testing::TestWithParam<GroupCase> {};
 
@@ -59,6 +63,8 @@ struct MemoryCase {
     const char* availText;
     const char* usedText;
 };
+// Test names come from the case, not from its bytes.
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
 class About : public ::testing::TestWithParam<MemoryCase> {};
 

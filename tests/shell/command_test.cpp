@@ -2,6 +2,8 @@
 // settings written, the messages to the field, and the commands that do nothing.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "shell/appstate.h"
@@ -34,6 +36,8 @@ struct CommandCase {
     int chooseResult = 0;
     int handled = 1;
 };
+// Test names come from the case, not from its bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 int MarkState(HMENU menu, UINT id)
 {

@@ -2,6 +2,8 @@
 // activation, menus, closing, the music notice, and the program entry.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "shell/appstate.h"
@@ -34,6 +36,8 @@ struct FitCase {
     int screenOverNeed;  // screen height minus the enlarged frame's need
     bool fits;
 };
+// Test names come from the case, not from its bytes.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class Fit : public ::testing::TestWithParam<FitCase> {};
 
@@ -163,6 +167,8 @@ struct AttentionCase {
     LPARAM lParam;
     bool inactive;
 };
+// Test names come from the case, not from its bytes.
+void PrintTo(const AttentionCase& c, std::ostream* os) { *os << c.name; }
 
 class Attention : public ::testing::TestWithParam<AttentionCase> {};
 
@@ -248,6 +254,8 @@ struct WaveCase {
     MCIERROR result;
     bool canPlay;
 };
+// Test names come from the case, not from its bytes.
+void PrintTo(const WaveCase& c, std::ostream* os) { *os << c.name; }
 class Creation : public ::testing::TestWithParam<WaveCase> {};
 
 TEST_P(Creation, StepsInOrderAndTheWaveTest)

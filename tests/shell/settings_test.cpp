@@ -2,6 +2,8 @@
 // on disk, in the registry hive or in VITR.INI of a fresh data folder.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,6 +56,8 @@ struct StoredCase {
     const char* before;  // as the first start stores it; nullptr: the build's own default
     const char* after;
 };
+// Test names come from the case, not from its bytes.
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
 class Stores : public ::testing::TestWithParam<StoredCase> {
 protected:
