@@ -2,7 +2,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <atomic>
 #include <cstdlib>
 
 #include "platform/mm/internal.h"
@@ -15,45 +14,9 @@ enum class Device { Untried, Open, Missing };
 Device device = Device::Untried;
 bool exitHookSet = false;
 
-// Frames of music mixed since the last start from the beginning, counted on the audio
-// thread; it tells a paused tune from a restarted one.
-std::atomic<unsigned long long> musicFrames{0};
-std::atomic<bool> musicRestart{false};
-std::atomic<unsigned long long> musicEndFrames{0};  // 0: the synthesizer says when
-std::atomic<bool> musicEndSent{false};
-int deviceChannels = 2;
-int deviceRate = 44100;
-
-void SDLCALL PostMix(void*, Uint8*, int len)
-{
-    if (musicRestart.exchange(false)) {
-        musicFrames = 0;
-        musicEndSent = false;
-    }
-    if (Mix_PlayingMusic() && !Mix_PausedMusic()) {
-        musicFrames += static_cast<unsigned>(len) / (2u * deviceChannels);
-        const unsigned long long end = musicEndFrames;
-        if (end && musicFrames >= end && !musicEndSent.exchange(true))
-            MusicEndReached();
-    }
-}
-
 void AtExit() { Shutdown(); }
 
 }  // namespace
-
-void RestartMusicClock() { musicRestart = true; }
-
-void SetMusicLength(double seconds)
-{
-    musicEndFrames = seconds > 0 ? static_cast<unsigned long long>(seconds * deviceRate) : 0;
-}
-
-bool MusicLengthPlayed()
-{
-    const unsigned long long end = musicEndFrames;
-    return end && !musicRestart && musicFrames >= end;
-}
 
 bool AudioOpen()
 {
@@ -70,17 +33,14 @@ bool AudioOpen()
     }
     int freq = 0, chans = 0;
     Uint16 format = 0;
-    if (Mix_QuerySpec(&freq, &format, &chans)) {
-        deviceRate = freq;
-        deviceChannels = chans > 0 ? chans : 2;
+    if (!Mix_QuerySpec(&freq, &format, &chans) || format != AUDIO_S16SYS || chans < 1) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
     }
     // One channel for the effects: a new effect replaces the one that plays.
     Mix_AllocateChannels(1);
-    if (SDL_RWops* rw = SDL_RWFromFile(VT_SOUNDFONT, "rb")) {
-        SDL_RWclose(rw);
-        Mix_SetSoundFonts(VT_SOUNDFONT);
-    }
-    Mix_SetPostMix(PostMix, nullptr);
+    StartSynthOutput(freq, chans);
     if (!exitHookSet) {
         exitHookSet = true;
         std::atexit(AtExit);
@@ -94,12 +54,11 @@ void Shutdown()
     if (device == Device::Open) {
         CloseSequencer(true);
         ResetEffects();
-        Mix_SetPostMix(nullptr, nullptr);
+        StopSynth();
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device = Device::Untried;
-    musicFrames = 0;
 }
 
 std::string FilePath(const char* path)
@@ -109,15 +68,6 @@ std::string FilePath(const char* path)
         if (c == '\\')
             c = '/';
     return out;
-}
-
-bool MusicSounding() { return device == Device::Open && Mix_PlayingMusic() && !Mix_PausedMusic(); }
-
-double MusicSecondsPlayed()
-{
-    if (musicRestart)
-        return 0;
-    return static_cast<double>(musicFrames.load()) / deviceRate;
 }
 
 }  // namespace vt::mm

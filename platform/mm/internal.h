@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/winapi.h"
 
@@ -34,25 +36,35 @@ bool EffectPlaying();
 std::string EffectFile();       // the file of the effect on the channel, as given
 int EffectStarts();             // effects started since the device opened
 bool MusicSounding();           // playing and not paused
-double MusicSecondsPlayed();    // since the last start from the beginning
+double MusicSecondsPlayed();    // of the open tune, from its start
 int MusicDeviceId();            // 0 when no sequencer is open
 
 // Used between the parts of the library.
-// quietly: no notice for a pending play (the process is ending, windows may be gone).
-void CloseSequencer(bool quietly);
+void CloseSequencer(bool quietly);  // quietly: no notice for a pending play (at exit)
 void CloseEffect();
 void ResetEffects();
-void RestartMusicClock();
-// The tune's playing time (0: unknown, its end is the synthesizer's); the audio thread calls
-// MusicEndReached once it has mixed that much, and MusicLengthPlayed tells it afterwards.
-void SetMusicLength(double seconds);
-void MusicEndReached();
-bool MusicLengthPlayed();
-// The playing time of a standard MIDI file, 0 when it has none (Format 2), or -1 when the
-// bytes are no complete MIDI file.
-double MidiLength(const unsigned char* data, size_t size);
 // Queues fn(arg) for the UI thread's event loop; any thread may call it. False when there
 // is no Qt application to run it.
 bool RunOnUiThread(void (*fn)(unsigned), unsigned arg);
+// The playing time of a standard MIDI file, 0 when it has none (Format 2), or -1 when the
+// bytes are no complete MIDI file; programs, if given, receives each (channel, program).
+double MidiLength(const unsigned char* data, size_t size,
+                  std::vector<std::pair<int, int>>* programs = nullptr);
+
+// The synthesizer behind the sequencer (synth.cpp). SynthOpen loads a tune (seconds: its
+// length, 0 when unknown) and leaves it at its start; SynthRun plays or holds it;
+// SynthRewind goes back to the start and holds. The audio thread calls MusicEndReached once
+// the tune has ended.
+void StartSynthOutput(int rate, int channels);
+void StopSynth();
+bool SynthOpen(const unsigned char* data, size_t size, double seconds,
+               const std::vector<std::pair<int, int>>& programs);
+void SynthClose();
+void SynthRewind();
+void SynthRun(bool on);
+bool SynthEnded();
+void MusicEndReached();
+// For tests: the soundfont of synthesizers made after the next Shutdown.
+void SetSoundFont(const std::string& path);
 
 }  // namespace vt::mm

@@ -1,9 +1,8 @@
 // mciSendStringA: the command strings of a MIDI sequencer and the wave-audio device.
-// One sequencer can be open at a time, under the alias given at "open". Its music plays on
-// the mixer's music stream; the end of a "play ... notify" posts MM_MCINOTIFY to the
-// callback window through the UI thread's queue.
+// One sequencer can be open at a time, under the alias given at "open". Its tune plays on
+// the mixer's music stream (synth.cpp); the end of a "play ... notify" posts MM_MCINOTIFY to
+// the callback window through the UI thread's queue.
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <atomic>
 #include <cstring>
@@ -21,7 +20,6 @@ enum class Seq { Closed, AtStart, Playing, Paused, Stopped, Ended };
 struct Sequencer {
     Seq state = Seq::Closed;
     std::string alias;
-    Mix_Music* music = nullptr;
     int id = 0;
     HWND notifyWnd = nullptr;  // callback window of the play still waiting for its end
     unsigned playGen = 0;      // the play whose end counts
@@ -47,33 +45,22 @@ void Cancel(WPARAM code)
     Post(wnd, code);
 }
 
-void Halt()
-{
-    ++generation;
-    Mix_HaltMusic();
-}
-
-// On the UI thread: the play with this generation has reached its end. The synthesizer
-// would go on with the last notes' release for a few seconds; the tune ends with its last
-// event, so that a loop starts again in time.
+// On the UI thread: the play with this generation has reached its end.
 void Finished(unsigned gen)
 {
     if (seq.state != Seq::Playing || gen != seq.playGen)
         return;
-    Halt();
     seq.state = Seq::Ended;
     HWND wnd = seq.notifyWnd;
     seq.notifyWnd = nullptr;
     Post(wnd, MCI_NOTIFY_SUCCESSFUL);
 }
 
-// Runs on the audio thread (and inside Mix_HaltMusic on the caller's): hand the end over to
-// the UI thread, where the generation tells a real end from a halt. Without a Qt
-// application the next command notices the end instead (Sync).
-void SDLCALL MusicFinished() { RunOnUiThread(Finished, generation.load()); }
-
 }  // namespace
 
+// On the audio thread: hand the end over to the UI thread, where the generation tells the
+// end of this play from one that a later command replaced. Without a Qt application the
+// next command notices the end instead (Sync).
 void MusicEndReached() { RunOnUiThread(Finished, generation.load()); }
 
 namespace {
@@ -82,7 +69,7 @@ namespace {
 void Sync()
 {
     if ((seq.state == Seq::Playing || seq.state == Seq::Paused || seq.state == Seq::Stopped) &&
-        (!Mix_PlayingMusic() || MusicLengthPlayed())) {
+        SynthEnded()) {
         seq.state = Seq::Playing;
         Finished(seq.playGen);
         ++generation;
@@ -124,16 +111,14 @@ void Answer(LPSTR answer, UINT size, const char* text)
     answer[n] = 0;
 }
 
-// The playing time of a MIDI file (0 when unknown), or -1 when it is none.
-double ReadMidiFile(SDL_RWops* rw)
+// The bytes of a file of at most 64 MB; false when it cannot be read whole.
+bool ReadWhole(SDL_RWops* rw, std::vector<unsigned char>& data)
 {
     const Sint64 size = SDL_RWsize(rw);
-    if (size < 14 || size > (64 << 20))
-        return -1;
-    std::vector<unsigned char> data(static_cast<size_t>(size));
-    const bool read = SDL_RWread(rw, data.data(), 1, data.size()) == data.size();
-    SDL_RWseek(rw, 0, RW_SEEK_SET);
-    return read ? MidiLength(data.data(), data.size()) : -1;
+    if (size < 0 || size > (64 << 20))
+        return false;
+    data.resize(static_cast<size_t>(size));
+    return SDL_RWread(rw, data.data(), 1, data.size()) == data.size();
 }
 
 MCIERROR Open(const std::string& rest, HWND callback, bool notify)
@@ -160,20 +145,18 @@ MCIERROR Open(const std::string& rest, HWND callback, bool notify)
     SDL_RWops* rw = SDL_RWFromFile(FilePath(path.c_str()).c_str(), "rb");
     if (!rw)
         return MCIERR_FILE_NOT_FOUND;
+    std::vector<unsigned char> data;
+    const bool read = ReadWhole(rw, data);
+    SDL_RWclose(rw);
     // The synthesizer is given only files whose chunks and events are all in place.
-    const double seconds = ReadMidiFile(rw);
-    if (seconds < 0) {
-        SDL_RWclose(rw);
+    std::vector<std::pair<int, int>> programs;
+    const double seconds = read ? MidiLength(data.data(), data.size(), &programs) : -1;
+    if (seconds < 0)
         return MCIERR_INVALID_FILE;
-    }
-    Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_MID, 1);
-    if (!music)
-        return MCIERR_INVALID_FILE;
-    Mix_HookMusicFinished(MusicFinished);
+    if (!SynthOpen(data.data(), data.size(), seconds, programs))
+        return MCIERR_DEVICE_NOT_READY;
     seq.state = Seq::AtStart;
     seq.alias = alias;
-    seq.music = music;
-    SetMusicLength(seconds);
     seq.id = ++lastDeviceId;
     seq.notifyWnd = nullptr;
     seq.playGen = ++generation;
@@ -189,13 +172,9 @@ MCIERROR Play(HWND callback, bool notify, bool wait)
         Cancel(MCI_NOTIFY_SUPERSEDED);
     switch (seq.state) {
     case Seq::AtStart:
-        if (Mix_PlayMusic(seq.music, 0) != 0)
-            return MCIERR_DEVICE_NOT_READY;
-        RestartMusicClock();
-        break;
     case Seq::Paused:
     case Seq::Stopped:
-        Mix_ResumeMusic();
+        SynthRun(true);
         break;
     case Seq::Ended:
         // Nothing is left to play: the play is complete at once.
@@ -209,7 +188,7 @@ MCIERROR Play(HWND callback, bool notify, bool wait)
     seq.playGen = ++generation;
     seq.notifyWnd = notify ? callback : nullptr;
     if (wait) {
-        while (Mix_PlayingMusic() && !Mix_PausedMusic())
+        while (MusicSounding())
             SDL_Delay(5);
         Sync();
     }
@@ -225,8 +204,7 @@ void CloseSequencer(bool quietly)
     if (quietly)
         seq.notifyWnd = nullptr;
     Cancel(MCI_NOTIFY_ABORTED);
-    Halt();
-    Mix_FreeMusic(seq.music);
+    SynthClose();
     seq = Sequencer();
 }
 
@@ -323,14 +301,15 @@ MCIERROR mciSendStringA(LPCSTR command, LPSTR answer, UINT answerSize, HWND call
         Sync();
         if (seq.notifyWnd)
             Cancel(MCI_NOTIFY_ABORTED);
-        Halt();
+        ++generation;
+        SynthRewind();
         seq.state = Seq::AtStart;
     } else if (verb == "stop" || verb == "pause") {
         if (words.size() != 2)
             return MCIERR_UNRECOGNIZED_KEYWORD;
         Sync();
         if (seq.state == Seq::Playing) {
-            Mix_PauseMusic();
+            SynthRun(false);
             seq.state = verb == "stop" ? Seq::Stopped : Seq::Paused;
         } else if (seq.state == Seq::Paused && verb == "stop") {
             seq.state = Seq::Stopped;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/mm/internal.h"
 
@@ -32,7 +33,7 @@ bool Vlq(const unsigned char*& p, const unsigned char* end, uint32_t& value)
 
 // Walks one track: its last tick, and its tempo changes (tick -> microseconds a quarter).
 bool WalkTrack(const unsigned char* p, const unsigned char* end, uint64_t& lastTick,
-               std::multimap<uint64_t, uint32_t>& tempos)
+               std::multimap<uint64_t, uint32_t>& tempos, std::vector<std::pair<int, int>>* programs)
 {
     uint64_t tick = 0;
     unsigned char status = 0;
@@ -73,6 +74,8 @@ bool WalkTrack(const unsigned char* p, const unsigned char* end, uint64_t& lastT
             const int bytes = ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
             if (end - p < bytes)
                 return false;
+            if ((status & 0xF0) == 0xC0 && programs)
+                programs->push_back({status & 0x0F, p[0] & 0x7F});
             p += bytes;
         }
     }
@@ -82,7 +85,7 @@ bool WalkTrack(const unsigned char* p, const unsigned char* end, uint64_t& lastT
 
 }  // namespace
 
-double MidiLength(const unsigned char* data, size_t size)
+double MidiLength(const unsigned char* data, size_t size, std::vector<std::pair<int, int>>* programs)
 {
     size_t pos = 0;
     if (size >= 20 && std::memcmp(data, "RIFF", 4) == 0) {
@@ -111,7 +114,7 @@ double MidiLength(const unsigned char* data, size_t size)
         if (length > size - pos - 8)
             return -1;
         if (std::memcmp(data + pos, "MTrk", 4) == 0) {
-            if (!WalkTrack(data + pos + 8, data + pos + 8 + length, lastTick, tempos))
+            if (!WalkTrack(data + pos + 8, data + pos + 8 + length, lastTick, tempos, programs))
                 return -1;
             found++;
         }

@@ -165,6 +165,21 @@ TEST_F(SequencerTest, OpenTakesThePathUpToItsTypeAndLoadsOnlyMidiFiles)
     }
 }
 
+TEST_F(SequencerTest, WithoutItsSoundfontTheSequencerCannotPlay)
+{
+    WriteMidi(Path("tune.mid"), 1.0);
+    const std::string open = "open " + Path("tune.mid") + " type sequencer alias vitr_mid";
+    vt::mm::SetSoundFont(Path("missing.sf2"));
+    vt::mm::Shutdown();
+    EXPECT_NE(Mci(open), 0u);
+    EXPECT_NE(Ask("capability vitr_mid can play wait"), "true");
+    EXPECT_EQ(Ask("capability waveaudio can play wait"), "true");  // effects still play
+    vt::mm::SetSoundFont(VT_SOUNDFONT);
+    vt::mm::Shutdown();
+    EXPECT_EQ(Mci(open), 0u);
+    EXPECT_EQ(Ask("capability vitr_mid can play wait"), "true");
+}
+
 TEST_F(SequencerTest, AnswersAreCutToTheBufferAndAlwaysTerminated)
 {
     const struct {
