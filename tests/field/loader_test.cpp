@@ -3,6 +3,8 @@
 // headers are refused without a read past the buffer; the bit depths that GDI takes load.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,10 +40,10 @@ protected:
         app.hFrameWnd = reinterpret_cast<HWND>(0x77);
         loaderdouble::Reset();
         hPattern = nullptr;
-        dir = fs::path(std::getenv("VT_HOME") ? std::getenv("VT_HOME") : "/tmp") /
-              ("loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        char tmpl[] = "/tmp/vt-loader-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        setenv("VT_HOME", tmpl, 1);
     }
     void TearDown() override
     {
