@@ -245,6 +245,19 @@ void FieldWindowTest::Pump(int ms)
     } while (clock.elapsed() < ms);
 }
 
+bool FieldWindowTest::PumpUntil(const std::function<bool()>& pred, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > ms)
+            return false;
+        Pump(0);
+        usleep(1000);
+    }
+    return true;
+}
+
 LRESULT FieldWindowTest::Mouse(UINT msg, int x, int y)
 {
     return SendMessageA(field, msg, 0, MAKELPARAM(x, y));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ protected:
     std::vector<std::string> Mismatches(const std::vector<std::vector<int>>& expected);
 
     void Pump(int ms = 50);
+    // Dispatches until pred holds or ms have passed; whether it holds.
+    bool PumpUntil(const std::function<bool()>& pred, int ms = 5000);
     LRESULT Mouse(UINT msg, int x, int y);
     // A stage in progress: every field cell plain colour 1, then the given cells.
     struct Put {

@@ -610,8 +610,7 @@ TEST_F(WindowTest, StartCommandStartsAndRelayoutKeepsThePendingTimer)
     EXPECT_EQ(Shown(4, 0), TileOf(CELL_WALL));
 
     // The pending fill then fills the new field, through WM_TIMER.
-    Pump(700);
-    EXPECT_TRUE(f->flags & FS_PLAYING);
+    EXPECT_TRUE(PumpUntil([&] { return (f->flags & FS_PLAYING) != 0; }));
     EXPECT_EQ(f->timerId, 0);
     EXPECT_EQ(calls.Count("StartMusic"), 1);
     EXPECT_GE(Shown(11, 8), 1);
