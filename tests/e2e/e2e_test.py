@@ -116,11 +116,18 @@ class Play(Session):
         self.assertEqual(self.registry(HISCORE_KEY, "Begin1"), score)
         self.assertEqual(self.registry(HISCORE_KEY, "Begin2"), 0)
 
-    def test_f1_opens_how_to_play(self):
+    def test_f1_and_end_open_how_to_play(self):
         prog = self.start()
         w = self.frame(prog)
-        prog.key(w[0], "F1")
-        self.close_dialog(prog, r"^Vitrel の遊びかた$")
+        for key in ("F1", "End"):
+            prog.key(w[0], key)
+            self.close_dialog(prog, r"^Vitrel の遊びかた$")
+
+    def test_enter_starts_a_game_too(self):
+        prog = self.start()
+        w = self.frame(prog)
+        prog.key(w[0], "Return")
+        prog.wait_title(w[0], r"^初級 - 0$")
 
 
 class Restart(Session):
