@@ -48,6 +48,10 @@ void RecordHiscore()
     const int level = currentField->level;
     const ScoreInt score = currentField->score;
     HiscoreInt* table = app.hiscore[mode][level];
+    // Another copy of the program may have recorded scores since this one started: slot the
+    // score into the table as stored now, so that neither copy overwrites the other's.
+    for (int p = 0; p < HISCORE_PLACES; p++)
+        table[p] = StoredHiscore(mode, level, p, table[p]);
     int place = 0;
     while (place < HISCORE_PLACES && !IsBelow(table[place], score))
         place++;

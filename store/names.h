@@ -13,3 +13,6 @@ inline const char* HiscoreName(int level, int place)
 
 // Writes app.hiscore[mode][level][place] to the store at once.
 void StoreHiscore(int mode, int level, int place);
+// The entry as the store holds it now (another running copy may have written it since the
+// start), or current when the store has none. Nothing is written.
+HiscoreInt StoredHiscore(int mode, int level, int place, HiscoreInt current);

@@ -251,6 +251,20 @@ void StoreHiscore(int mode, int level, int place)
     WriteHiscoreValue(mode, level, place, app.hiscore[mode][level][place]);
 }
 
+HiscoreInt StoredHiscore(int mode, int level, int place, HiscoreInt current)
+{
+#ifdef VT_BUILD16
+    return static_cast<HiscoreInt>(
+        GetPrivateProfileInt(hiscoreSections[mode], HiscoreName(level, place), current, PROFILE));
+#else
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (RegQueryValueExA(app.keyHiscore[mode], HiscoreName(level, place), nullptr, &type,
+                         reinterpret_cast<LPBYTE>(&value), &size) == ERROR_SUCCESS)
+        return value;
+    return current;
+#endif
+}
+
 void WriteSetting(Setting setting, LONG value)
 {
     if (const Where* w = NumberPlace(setting))

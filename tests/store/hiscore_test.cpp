@@ -45,44 +45,66 @@ protected:
         return GetPrivateProfileIntA(mode ? "HISCORE2" : "HISCORE1", Name(level, place).c_str(),
                                      -1, "VITR.INI");
 #else
-        HKEY key = nullptr;
-        std::string path = std::string("Software\\Corvane\\Vitrel\\Hiscore\\") +
-                           (mode ? "ChallengeMode" : "NormalMode");
-        RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr);
         DWORD v = 0, size = 4;
-        LONG rc = RegQueryValueExA(key, Name(level, place).c_str(), nullptr, nullptr,
+        LONG rc = RegQueryValueExA(Key(mode), Name(level, place).c_str(), nullptr, nullptr,
                                    reinterpret_cast<BYTE*>(&v), &size);
-        RegCloseKey(key);
         return rc == ERROR_SUCCESS ? v : MISSING;
 #endif
     }
-    static void Store(int mode, int level, int place, DWORD v)
+#ifndef VT_BUILD16
+    // A key of the test's own; each call opens it anew in the current hive.
+    static HKEY Key(int mode)
+    {
+        static HKEY last[MODE_COUNT];
+        if (last[mode])
+            RegCloseKey(last[mode]);
+        std::string path = std::string("Software\\Corvane\\Vitrel\\Hiscore\\") +
+                           (mode ? "ChallengeMode" : "NormalMode");
+        RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &last[mode], nullptr);
+        return last[mode];
+    }
+#endif
+    // Stores an entry in a form that reads as the same number but that the program never
+    // writes ("050" in VITR.INI, 4 bytes of REG_BINARY in the hive), so a rewrite shows.
+    static void StoreMarked(int mode, int level, int place, DWORD v)
     {
 #ifdef VT_BUILD16
         WritePrivateProfileStringA(mode ? "HISCORE2" : "HISCORE1", Name(level, place).c_str(),
-                                   std::to_string(v).c_str(), "VITR.INI");
+                                   ("0" + std::to_string(v)).c_str(), "VITR.INI");
 #else
-        WriteDwordValue(app.keyHiscore[mode], Name(level, place).c_str(), v);
+        RegSetValueExA(Key(mode), Name(level, place).c_str(), 0, REG_BINARY,
+                       reinterpret_cast<BYTE*>(&v), 4);
 #endif
     }
-    // What Table stores for an entry: one more, in the store's width.
-    static DWORD Marked(DWORD v)
+    static bool Rewritten(int mode, int level, int place)
     {
 #ifdef VT_BUILD16
-        return (v + 1) & 0xFFFF;
+        char text[16];
+        GetPrivateProfileStringA(mode ? "HISCORE2" : "HISCORE1", Name(level, place).c_str(), "",
+                                 text, sizeof text, "VITR.INI");
+        return text[0] != '0' || std::strcmp(text, "0") == 0;
 #else
-        return v + 1;
+        DWORD type = 0, size = 0;
+        RegQueryValueExA(Key(mode), Name(level, place).c_str(), nullptr, &type, nullptr, &size);
+        return type == REG_DWORD;
 #endif
     }
-    // Sets a mode and level's table in the program, and stores each entry marked, so that a
-    // value that is rewritten shows.
+    // Sets a mode and level's table, in the program and marked in the store.
     static void Table(int mode, int level, std::vector<DWORD> entries)
     {
         for (int p = 0; p < HISCORE_PLACES; p++) {
             app.hiscore[mode][level][p] = static_cast<HiscoreInt>(entries[p]);
-            Store(mode, level, p, Marked(entries[p]));
+            StoreMarked(mode, level, p, entries[p]);
         }
+    }
+    // Which places of a mode and level were written since Table: "..xxx" has the last three.
+    static std::string Writes(int mode, int level)
+    {
+        std::string out;
+        for (int p = 0; p < HISCORE_PLACES; p++)
+            out += Rewritten(mode, level, p) ? 'x' : '.';
+        return out;
     }
     void Play(int level, DWORD score, bool challenge = false)
     {
@@ -155,13 +177,14 @@ TEST_F(Hiscore, AScoreEntersBelowItsEqualsAndOnlyChangedPlacesAreStored)
         Play(2, c.score, true);
         EXPECT_EQ(app.newRank, c.place) << c.what;
         EXPECT_EQ(Entries(1, 2), c.after) << c.what;
-        std::vector<DWORD> stored;
+        EXPECT_EQ(StoredEntries(1, 2), c.after) << c.what;
+        std::string writes;
         for (int p = 0; p < HISCORE_PLACES; p++)
-            stored.push_back(c.place >= 0 && p >= c.place ? c.after[p] : Marked(c.before[p]));
-        EXPECT_EQ(StoredEntries(1, 2), stored) << c.what;
+            writes += c.place >= 0 && p >= c.place ? 'x' : '.';
+        EXPECT_EQ(Writes(1, 2), writes) << c.what;
         // The other mode and the other levels are untouched.
-        EXPECT_EQ(StoredEntries(0, 2), (std::vector<DWORD>{1, 1, 1, 1, 1})) << c.what;
-        EXPECT_EQ(StoredEntries(1, 1), (std::vector<DWORD>{1, 1, 1, 1, 1})) << c.what;
+        EXPECT_EQ(Writes(0, 2), ".....") << c.what;
+        EXPECT_EQ(Writes(1, 1), ".....") << c.what;
     }
 }
 
@@ -227,7 +250,7 @@ TEST_F(Hiscore, ResetClearsOnlyTheCurrentModeAfterOkAndCancelChangesNothing)
         EXPECT_TRUE(dialog.IsOpen());
         EXPECT_EQ(Text(dialog, 211), "\x81\x99 90");
         EXPECT_EQ(Entries(1, 2), (std::vector<DWORD>{90, 80, 70, 60, 50}));
-        EXPECT_EQ(StoredEntries(1, 2), (std::vector<DWORD>{91, 81, 71, 61, 51}));
+        EXPECT_EQ(Writes(1, 2), ".....");
 
         // OK: the challenge tables become 0, shown and stored; the dialog stays open.
         vt::test::OnNextModal([](const vt::test::Modal& box) { box.Press(IDOK); });
@@ -243,38 +266,70 @@ TEST_F(Hiscore, ResetClearsOnlyTheCurrentModeAfterOkAndCancelChangesNothing)
         EXPECT_EQ(Entries(1, level), (std::vector<DWORD>{0, 0, 0, 0, 0}));
         EXPECT_EQ(StoredEntries(1, level), (std::vector<DWORD>{0, 0, 0, 0, 0}));
         EXPECT_EQ(Entries(0, level), (std::vector<DWORD>{90, 80, 70, 60, 50}));
-        EXPECT_EQ(StoredEntries(0, level), (std::vector<DWORD>{91, 81, 71, 61, 51}));
+        EXPECT_EQ(StoredEntries(0, level), (std::vector<DWORD>{90, 80, 70, 60, 50}));
+        EXPECT_EQ(Writes(0, level), ".....");
     }
     EXPECT_EQ(vt::test::PendingModalHandlers(), 0u);
 }
 
-TEST_F(Hiscore, TwoProcessesRecordingAtOnceBothLand)
+// Two running copies, both started on the same table, end games in turn: each slots its
+// score into the table as the other left it, and every score lands.
+TEST_F(Hiscore, TwoRunningCopiesKeepEachOthersScores)
 {
-    constexpr int kGames = 40;
-    std::vector<pid_t> children;
-    for (int level : {0, 2}) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            VtRegCloseHive();
-#ifndef VT_BUILD16
-            app.keyRoot = OpenSettingsKey(HKEY_CURRENT_USER, "Software\\Corvane\\Vitrel");
-            app.keyHiscore[0] = OpenSettingsKey(app.keyRoot, "Hiscore\\NormalMode");
-#endif
-            for (int game = 1; game <= kGames; game++)
-                Play(level, static_cast<DWORD>(level * 1000 + game));
+    struct Copy {
+        pid_t pid;
+        int go[2], done[2];
+    };
+    Copy copies[2];
+    constexpr DWORD QUIT = 0xFFFFFFFF;
+    for (Copy& c : copies) {
+        ASSERT_EQ(pipe(c.go), 0);
+        ASSERT_EQ(pipe(c.done), 0);
+        c.pid = fork();
+        if (c.pid == 0) {
+            alarm(20);  // never outlive a broken turn
+            // Each turn: a score to record; the answer is the place it got. QUIT ends it.
+            DWORD score;
+            while (read(c.go[0], &score, sizeof score) == sizeof score && score != QUIT) {
+                Play(1, score);
+                int place = app.newRank;
+                if (write(c.done[1], &place, sizeof place) != sizeof place)
+                    _exit(1);
+            }
             _exit(0);
         }
-        children.push_back(pid);
+        // Only the child writes its answers: if it dies, the parent's read ends.
+        close(c.go[0]);
+        close(c.done[1]);
     }
-    for (pid_t c : children) {
+    auto turn = [&](int copy, DWORD score) {
+        if (write(copies[copy].go[1], &score, sizeof score) != sizeof score)
+            return -2;
+        int place = -3;
+        if (read(copies[copy].done[0], &place, sizeof place) != sizeof place)
+            return -2;
+        return place;
+    };
+    EXPECT_EQ(turn(0, 354), 0);
+    EXPECT_EQ(turn(1, 336), 1);  // below the other copy's 354
+    EXPECT_EQ(turn(1, 500), 0);
+    EXPECT_EQ(turn(0, 400), 1);
+    EXPECT_EQ(turn(0, 10), 4);
+    // No entry for 5 in a full table: newRank keeps this copy's last place.
+    EXPECT_EQ(turn(1, 5), 0);
+    for (Copy& c : copies) {
+        const DWORD quit = QUIT;
+        EXPECT_EQ(write(c.go[1], &quit, sizeof quit), static_cast<ssize_t>(sizeof quit));
+        close(c.go[1]);
         int status = 0;
-        waitpid(c, &status, 0);
+        waitpid(c.pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        close(c.done[0]);
     }
+    EXPECT_EQ(StoredEntries(0, 1), (std::vector<DWORD>{500, 400, 354, 336, 10}));
     FreshRun();
     LoadSettings(frame);
-    EXPECT_EQ(Entries(0, 0), (std::vector<DWORD>{40, 39, 38, 37, 36}));
-    EXPECT_EQ(Entries(0, 2), (std::vector<DWORD>{2040, 2039, 2038, 2037, 2036}));
+    EXPECT_EQ(Entries(0, 1), (std::vector<DWORD>{500, 400, 354, 336, 10}));
 }
 
 }  // namespace
