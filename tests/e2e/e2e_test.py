@@ -130,6 +130,15 @@ class Play(Session):
         prog.wait_title(w[0], r"^初級 - 0$")
 
 
+class Quit(Session):
+    def test_exit_command_ends_the_program_with_zero(self):
+        prog = self.start()
+        w = self.frame(prog)
+        self.menu(prog, w, "g", "x")  # ゲーム > Vitrelの終了
+        prog.proc.wait(5)
+        self.assertEqual(prog.proc.returncode, 0)
+
+
 class Restart(Session):
     def test_level_mode_and_position_survive(self):
         prog = self.start()
