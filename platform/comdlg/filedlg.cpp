@@ -58,7 +58,7 @@ std::string Absolute(const std::string& path)
 }
 
 struct ChooserState {
-    QFileDialog* dialog = nullptr;
+    QPointer<QFileDialog> dialog;
     DWORD flags = 0;
     bool done = false;
     bool accepted = false;
@@ -71,7 +71,7 @@ struct ChooserSession : ModalSession {
     bool ChooseFile(const std::string& path) override
     {
         std::string full = Absolute(path);
-        if (!Acceptable(full, st->flags))
+        if (!st->dialog || !Acceptable(full, st->flags))
             return false;  // the dialog would refuse it and stay open
         st->chosen = full;
         st->accepted = true;
@@ -81,7 +81,8 @@ struct ChooserSession : ModalSession {
     }
     bool Cancel() override
     {
-        st->dialog->reject();
+        if (st->dialog)
+            st->dialog->reject();
         st->done = true;
         return true;
     }
@@ -89,6 +90,8 @@ struct ChooserSession : ModalSession {
     std::vector<std::string> Filters() const override
     {
         std::vector<std::string> out;
+        if (!st->dialog)
+            return out;
         for (const QString& f : st->dialog->nameFilters())
             out.push_back(f.toStdString());
         return out;

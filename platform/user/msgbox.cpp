@@ -67,11 +67,13 @@ public:
 };
 
 struct BoxSession : ModalSession {
-    BoxWidget* box;
+    QPointer<BoxWidget> box;
     std::vector<std::pair<int, QPushButton*>> buttons;
     BoxSession(BoxWidget* b) : ModalSession(test::ModalKind::MessageBox), box(b) {}
     bool Press(int id) override
     {
+        if (!box)
+            return false;
         for (auto& [bid, b] : buttons)
             if (bid == id) {
                 b->click();
@@ -81,16 +83,22 @@ struct BoxSession : ModalSession {
     }
     bool CloseBox() override
     {
-        if (!open)
+        if (!open || !box)
             return false;
         QCloseEvent e;
         QApplication::sendEvent(box, &e);
         return true;
     }
-    void Abandon() override { box->Answer(box->escapeId); }
+    void Abandon() override
+    {
+        if (box)
+            box->Answer(box->escapeId);
+    }
     std::vector<test::Control> Controls() const override
     {
         std::vector<test::Control> out;
+        if (!box)
+            return out;
         for (auto& [id, b] : buttons) {
             test::Control c = DescribeWidget(b, box, id, "BUTTON", 0, b->text(),
                                              ToCp932(WithoutMnemonic(b->text())));
@@ -101,6 +109,8 @@ struct BoxSession : ModalSession {
     }
     QImage Grab(int id) const override
     {
+        if (!box)
+            return QImage();
         if (id == -1)
             return box->grab().toImage();
         for (auto& [bid, b] : buttons)
@@ -146,7 +156,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     auto session = std::make_shared<BoxSession>(box);
     std::vector<Button> buttons = ButtonsOf(type);
     // Esc and the close box give Cancel, or OK where OK is the only answer.
-    box->escapeId = buttons.size() == 1 ? IDOK : IDCANCEL;
+    const int escapeId = buttons.size() == 1 ? IDOK : IDCANCEL;
+    box->escapeId = escapeId;
     for (size_t i = 0; i < buttons.size(); i++) {
         QPushButton* b = box->addButton(QString::fromUtf8(buttons[i].text),
                                         i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
@@ -161,9 +172,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
     QPointer<BoxWidget> guard(box);
     // Should the owner take the box with it, the loop ends as with Esc.
-    QMetaObject::Connection gone = QObject::connect(box, &QObject::destroyed, [&answer, &done, esc = box->escapeId] {
+    QMetaObject::Connection gone = QObject::connect(box, &QObject::destroyed, [&answer, &done, escapeId] {
         if (!done) {
-            answer = esc;
+            answer = escapeId;
             done = true;
         }
     });
@@ -180,7 +191,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         session->type = type;
         BeginModal(session);
         if (!RunModal(done))
-            answer = box->escapeId;
+            answer = escapeId;
         EndModal(*session, answer);
         if (guard)
             box->hide();

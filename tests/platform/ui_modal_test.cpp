@@ -87,4 +87,40 @@ TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
     DestroyMenu(popup);
 }
 
+TEST_F(ModalTest, PopupAndChooserEndWhenTheirOwnerIsDestroyed)
+{
+    HMENU popup = LoadMenuA(nullptr, "T_POPUP");
+    char file[256] = "";
+    for (int kind = 0; kind < 2; kind++) {
+        SCOPED_TRACE(kind == 0 ? "popup menu" : "file chooser");
+        HWND frame = Frame();
+        SeenLog().clear();
+        bool cancelledLater = false;
+        vt::test::OnNextModal([frame, &cancelledLater](const vt::test::Modal& m) {
+            DestroyWindow(frame);
+            m.Later(300, [&cancelledLater](const vt::test::Modal& still) {
+                cancelledLater = true;
+                still.Cancel();
+            });
+        });
+        BOOL r;
+        if (kind == 0) {
+            r = TrackPopupMenu(GetSubMenu(popup, 0), TPM_RIGHTBUTTON, 5, 5, 0, frame, nullptr);
+            EXPECT_TRUE(r);
+        } else {
+            OPENFILENAMEA ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.hwndOwner = frame;
+            ofn.lpstrFile = file;
+            ofn.nMaxFile = sizeof file;
+            r = GetOpenFileNameA(&ofn);
+            EXPECT_FALSE(r);
+        }
+        EXPECT_FALSE(cancelledLater);  // ended by the owner's going, not by the later Cancel
+        Pump(5);
+        EXPECT_TRUE(Messages(WM_COMMAND).empty());
+    }
+    DestroyMenu(popup);
+}
+
 }  // namespace
