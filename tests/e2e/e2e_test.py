@@ -139,6 +139,27 @@ class Quit(Session):
         self.assertEqual(prog.proc.returncode, 0)
 
 
+class Expand(Session):
+    def test_enlarged_display_doubles_the_cells_and_back(self):
+        prog = self.start()
+        w = self.frame(prog)
+        menu_bar = w[5] - 320
+        self.menu(prog, w, "g", "c", "z")  # ゲーム > カスタマイズ > 拡大して表示
+        end = time.time() + 5
+        while time.time() < end and prog.wait_window(r"^Vitrel")[4] != 896:
+            time.sleep(0.05)
+        big = prog.wait_window(r"^Vitrel")
+        self.assertEqual((big[4], big[5] - menu_bar), (896, 640))
+        self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\Option", "Expand"), 1)
+        self.menu(prog, big, "g", "c", "z")
+        end = time.time() + 5
+        while time.time() < end and prog.wait_window(r"^Vitrel")[4] != 448:
+            time.sleep(0.05)
+        small = prog.wait_window(r"^Vitrel")
+        self.assertEqual((small[4], small[5]), (448, 320 + menu_bar))
+        self.assertTrue(vtdrive.Field(PATTERN, small, 12, 9).is_field(prog.shot(small[0])))
+
+
 class Restart(Session):
     def test_level_mode_and_position_survive(self):
         prog = self.start()
