@@ -4,8 +4,9 @@
     tools/make-sounds.py [output folder]     (default: data/ beside tools/)
 
 Writes VT_START.WAV (rising chime), VT_ERASE.WAV (glassy clink), VT_OVER.WAV (falling
-phrase) as 16-bit mono PCM at 22050 Hz, and PAPYRUS.MID, a General MIDI Format 1 file with
-melody, accompaniment and hand-drum tracks. The output is the same on every run.
+phrase) as 16-bit mono PCM at 22050 Hz, and PAPYRUS.MID, a General MIDI Format 1 file of
+three tracks: melody (with the tempo map), bass and pad, hand drums. The output is the same
+on every run.
 """
 import math
 import os
@@ -208,7 +209,8 @@ def tune():
             if hit:
                 note(drums, bar * BAR + step * EIGHTH, EIGHTH // 2, 9, hit[0], hit[1])
 
-    tracks = [track(conductor, end), track(melody, end), track(accomp, end), track(drums, end)]
+    # Three tracks: the melody with the tempo map, the accompaniment, the hand drums.
+    tracks = [track(conductor + melody, end), track(accomp, end), track(drums, end)]
     header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), TPQ)
     return header + b"".join(tracks)
 

@@ -78,8 +78,8 @@ TEST_F(DataTest, TheTuneIsAFormatOneGeneralMidiFileOfAboutAMinute)
     EXPECT_EQ(m.substr(0, 4), "MThd");
     EXPECT_EQ((uint8_t(m[8]) << 8) | uint8_t(m[9]), 1);  // Format 1
     const int tracks = (uint8_t(m[10]) << 8) | uint8_t(m[11]);
-    EXPECT_GE(tracks, 3);  // tempo and names, then two or three voices
-    EXPECT_LE(tracks, 4);
+    EXPECT_GE(tracks, 2);  // melody, accompaniment, maybe drums
+    EXPECT_LE(tracks, 3);
     const double seconds =
         vt::mm::MidiLength(reinterpret_cast<const unsigned char*>(m.data()), m.size());
     EXPECT_GE(seconds, 40.0);
