@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -159,6 +160,63 @@ TEST_F(Profile, ATenMegabyteFileOfGarbageReadsAndWrites)
     ASSERT_EQ(after.size(), big.size());
     EXPECT_EQ(after.compare(0, big.size() - 2, big, 0, big.size() - 2), 0);
     EXPECT_EQ(Int("VITR", "XPOS"), 4u);
+}
+
+// Random files built from awkward lines: every write reads back, a second write of the same
+// text changes nothing, and every line that does not name the key survives in order.
+TEST_F(Profile, RandomDamagedFilesKeepTheirOtherLines)
+{
+    const std::vector<std::string> pool = {
+        "[VITR]", "[vitr]", " [ Option ] ", "[FILE", "XPOS=1", "xpos = 2", "KEY=before",
+        "; comment", "garbage \x01\x02", std::string("\xFF\xFE\0binary", 9), "=novalue",
+        "noequals", "", "   ", "LEVEL=\"2\"", "\x83\x7B=\x83\x5E", std::string(5000, 'z'),
+        "[HISCORE1]", "BEGINER1=5", "MUSIC1=C:\\A.MID", "\r",
+    };
+    const char* const sections[] = {"VITR", "OPTION", "HISCORE1", "FILE", "NEW"};
+    const char* const keys[] = {"XPOS", "LEVEL", "BEGINER1", "MUSIC1"};
+    auto kept = [](const std::string& text, const std::string& key, const std::string& section) {
+        std::string lowerKey;
+        for (char c : key)
+            lowerKey += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::vector<std::string> out;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t nl = text.find('\n', pos);
+            std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+            pos = nl == std::string::npos ? text.size() : nl + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::string lower;
+            for (char c : line)
+                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (line.find_first_not_of(" \t\r") == std::string::npos ||
+                lower.find(lowerKey) != std::string::npos || line == "[" + section + "]")
+                continue;
+            out.push_back(line);
+        }
+        return out;
+    };
+    std::mt19937 rng(2026);
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        int lines = static_cast<int>(rng() % 12);
+        for (int i = 0; i < lines; i++) {
+            text += pool[rng() % pool.size()];
+            const char* ends[] = {"\r\n", "\n", "\r\n"};
+            if (i + 1 < lines || rng() % 2)
+                text += ends[rng() % 3];
+        }
+        WriteBytes(File(), text);
+        const char* section = sections[rng() % 5];
+        const char* key = keys[rng() % 4];
+        std::string value = "v" + std::to_string(round);
+        ASSERT_TRUE(WritePrivateProfileStringA(section, key, value.c_str(), INI)) << round;
+        EXPECT_EQ(Get(section, key), value) << "round " << round;
+        std::string once = ReadBytes(File());
+        ASSERT_TRUE(WritePrivateProfileStringA(section, key, value.c_str(), INI));
+        EXPECT_EQ(ReadBytes(File()), once) << "round " << round;
+        EXPECT_EQ(kept(once, key, section), kept(text, key, section)) << "round " << round;
+    }
 }
 
 // Every file the writer can leave: the fixed lines, and XPOS holding one of its values.
