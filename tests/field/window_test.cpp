@@ -237,6 +237,37 @@ TEST_P(HoverTest, NoHighlightWhileIdle)
     EXPECT_EQ(Groups(), std::make_pair(1, 4));
 }
 
+// Hint display off: the group the pointer lit is the one the blink shows lit; without a
+// move since the last blink, the erased cells blink as blanks. Timer messages come as
+// WM_TIMER, as the platform's timer sends them.
+TEST_P(HoverTest, BlinkShowsTheGroupTheHoverLit)
+{
+    for (bool moved : {true, false}) {
+        SCOPED_TRACE(moved ? "moved onto the group" : "no move");
+        Playing({{0, 0, 101}, {5, 3, 101}, {2, 0, 104}, {7, 7, 104}});
+        if (moved)
+            MoveTo(2, 0);
+        Mouse(WM_LBUTTONDOWN, (2 + 1) * s + 1, 1);
+        FieldState* f = Rec();
+        ASSERT_EQ(f->timerId, TIMER_BLINK);
+        EXPECT_EQ(Cell(7, 7), CELL_ERASING);
+        const int lit = moved ? TileOf(104) : TileOf(CELL_BLANK);
+        const int frames[] = {TileOf(CELL_HOLE), lit, TileOf(CELL_HOLE), lit};
+        for (int frame = 0; frame < 3; frame++) {
+            SendMessageA(field, WM_TIMER, TIMER_BLINK, 0);
+            EXPECT_EQ(Shown(2, 0), frames[frame]) << frame;
+            EXPECT_EQ(Shown(7, 7), frames[frame]) << frame;
+            EXPECT_EQ(Shown(0, 0), 1);  // the other group stays dark
+        }
+        SendMessageA(field, WM_TIMER, TIMER_BLINK, 0);  // the fourth frame, then the collapse
+        EXPECT_EQ(f->litGroup, 0);
+        EXPECT_NE(Cell(7, 7), CELL_ERASING);
+        if (f->timerId)
+            KillTimer(field, static_cast<UINT_PTR>(f->timerId));
+        f->timerId = 0;
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // While a game timer is pending
 
