@@ -186,6 +186,10 @@ Start Launch(const char* driver)
 
 void Startup(benchmark::State& state, const char* driver)
 {
+    if (!TheDisplay().conn) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
     double rss = 0;
     int runs = 0;
     Launch(driver);  // caches and the program's first registry writes
