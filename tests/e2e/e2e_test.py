@@ -139,6 +139,30 @@ class Quit(Session):
         self.assertEqual(prog.proc.returncode, 0)
 
 
+class QuitDuringGame(Session):
+    def test_cancel_keeps_the_game_and_ok_ends_the_program(self):
+        prog = self.start()
+        w = self.frame(prog)
+        field, _ = self.start_game(prog, w)
+        self.menu(prog, w, "g", "x")
+        box = prog.wait_window(r"^Vitrel$", 5)  # the field asks, captioned with the program name
+        prog.key(box[0], "Escape")
+        end = time.time() + 5
+        while time.time() < end and any(x[1] == "Vitrel" for x in prog.windows()):
+            time.sleep(0.05)
+        self.assertIsNone(prog.proc.poll(), "Cancel keeps the program")
+        lit = field.lit_cells(prog.shot(w[0]))
+        self.assertTrue(lit, "the game goes on")
+        cells = max(lit.values(), key=len)
+        prog.click(*field.screen_point(*cells[0]))
+        prog.wait_title(w[0], r"^初級 - %d$" % ((len(cells) - 1) ** 2))
+        self.menu(prog, w, "g", "x")
+        box = prog.wait_window(r"^Vitrel$", 5)
+        prog.key(box[0], "Return")
+        prog.proc.wait(5)
+        self.assertEqual(prog.proc.returncode, 0)
+
+
 class Expand(Session):
     def test_enlarged_display_doubles_the_cells_and_back(self):
         prog = self.start()
@@ -158,6 +182,21 @@ class Expand(Session):
         small = prog.wait_window(r"^Vitrel")
         self.assertEqual((small[4], small[5]), (448, 320 + menu_bar))
         self.assertTrue(vtdrive.Field(PATTERN, small, 12, 9).is_field(prog.shot(small[0])))
+
+
+class PopupMenu(Session):
+    def test_right_click_menu_switches_level_and_mode(self):
+        prog = self.start()
+        w = self.frame(prog)
+        field = vtdrive.Field(PATTERN, w, 12, 9)
+        for key, title in (("i", r"^Vitrel - 中級$"), ("c", r"^Vitrel! - 中級$")):
+            x, y = field.screen_point(5, 5)
+            prog.click(x, y, 3)
+            time.sleep(0.4)
+            self.display.run("xdotool", "key", key)
+            prog.wait_title(w[0], title)
+        self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\Option", "Level"), 1)
+        self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\Option", "Mode"), 1)
 
 
 class Restart(Session):
