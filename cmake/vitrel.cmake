@@ -30,9 +30,11 @@ function(vt_test)
   add_executable(${target} ${T_SOURCES})
   vt_target(${target} ${T_BUILD})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The test runs (and is listed) under `cmake -E env`, so every variable reaches it.
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ${T_ENV})
   gtest_discover_tests(${target}
     TEST_PREFIX "${T_BUILD}/${T_NAME}/"
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABEL}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;${T_ENV}")
+    PROPERTIES LABELS "${T_LABEL}")
 endfunction()
