@@ -146,8 +146,6 @@ bool IsOurs(sqlite3* db)
     return !any || (keys && values);
 }
 
-// The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
-// look for the folder again.
 bool PassesQuickCheck(sqlite3* db)
 {
     Stmt q(db, "PRAGMA quick_check");
@@ -177,6 +175,8 @@ bool SoundHive(const std::string& path)
     return ok;
 }
 
+// The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
+// look for the folder again.
 sqlite3* OpenHive()
 {
     if (hive)
