@@ -406,7 +406,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR 
     WriteLock lock(path);
     if (!lock.Held())
         return FALSE;
-    RemoveStaleTemporaries(path);
+    // A profile that is a link to a file elsewhere stays a link: the file it names is replaced.
+    char* target = realpath(path.c_str(), nullptr);
+    const std::string where = target ? target : path;
+    std::free(target);
+    RemoveStaleTemporaries(where);
     std::string old;
     if (!ReadWhole(path, &old) && access(path.c_str(), F_OK) == 0)
         return FALSE;  // there but unreadable: never replace what we cannot keep
@@ -451,5 +455,5 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR 
         out += entry;
         out += eol;
     }
-    return WriteAtomically(path, out) ? TRUE : FALSE;
+    return WriteAtomically(where, out) ? TRUE : FALSE;
 }

@@ -132,6 +132,16 @@ TEST_F(Profile, KeysAndSectionsMatchWithoutRegardToCaseAndAreRemovedByNull)
     EXPECT_EQ(ReadBytes(File()), "[OPTION]\r\nHINT=1\r\n");
 }
 
+TEST_F(Profile, AProfileThatIsALinkStaysALink)
+{
+    std::filesystem::create_directory(PathOf("dotfiles"));
+    WriteBytes(PathOf("dotfiles/vitr.ini"), "[VITR]\r\nXPOS=1\r\n");
+    std::filesystem::create_symlink("dotfiles/vitr.ini", File());
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "2", INI));
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    EXPECT_EQ(ReadBytes(PathOf("dotfiles/vitr.ini")), "[VITR]\r\nXPOS=2\r\n");
+}
+
 TEST_F(Profile, ALineBreakInATextCannotForgeLines)
 {
     ASSERT_TRUE(WritePrivateProfileStringA("VITR", "VERSION", "100", INI));
