@@ -114,8 +114,10 @@ class Program:
         env["SDL_AUDIODRIVER"] = "dummy"
         env["QT_QPA_PLATFORM"] = "xcb"
         env.pop("QT_QPA_PLATFORMTHEME", None)
+        # The program's own output goes to a file: a pipe nobody reads could stall it.
+        self.log = tempfile.NamedTemporaryFile(prefix="vt-e2e-out-", delete=False)
         self.proc = subprocess.Popen([exe, *args], cwd=data_dir, env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                     stdout=self.log, stderr=subprocess.STDOUT)
 
     def windows(self):
         """The program's visible top-level windows: (id, title, x, y, width, height)."""
@@ -200,11 +202,22 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        log = getattr(self, "log", None)
+        if log is not None:
+            log.close()
+            try:
+                os.unlink(log.name)
+            except OSError:
+                pass
 
     def output(self):
+        log = getattr(self, "log", None)  # a subclass may start the program its own way
         try:
-            return self.proc.stdout.read().decode("utf-8", "replace") if self.proc.poll() is not None else ""
-        except Exception:
+            if log is None:
+                return self.proc.stdout.read().decode("utf-8", "replace") if self.proc.stdout else ""
+            with open(log.name, "rb") as f:
+                return f.read()[-4000:].decode("utf-8", "replace")
+        except (OSError, ValueError):
             return ""
 
 
