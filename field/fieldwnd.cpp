@@ -222,6 +222,15 @@ LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONUP: ShowPopupMenu(hwnd, x, y); return 0;
     case WM_DROPFILES: {
         HDROP drop = reinterpret_cast<HDROP>(wParam);
+        // A path too long for patternPath would be cut into another file's name: refuse it
+        // as a file that cannot be opened, and keep the path as it was.
+        if (DragQueryFileA(drop, 0, nullptr, 0) >= PATH_SIZE) {
+            DragFinish(drop);
+            MessageBoxA(app.hFrameWnd, "ファイルがオープンできません。", app.appTitle,
+                        MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxA(hwnd, "模様を変更できません。", app.appTitle, MB_OK);
+            return 0;
+        }
         DragQueryFileA(drop, 0, app.patternPath, PATH_SIZE);
         DragFinish(drop);
         ChangePattern(hwnd);

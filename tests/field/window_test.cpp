@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 // The field window: the click and hover zones of the three levels at 32 and 64 pixels, the
 // pending-timer rule, the popup menu, dropped files, the quit question, the start-up loop
 // and the forwarded commands.
@@ -337,6 +338,26 @@ TEST_F(WindowTest, OnlyTheFirstDroppedFileLoads)
     EXPECT_EQ(hPattern, before);
     SendMessageA(field, FM_REPAINT, 0, 0);
     EXPECT_EQ(Shown(0, 1), 0);  // the old tiles are still there to draw with
+}
+
+// A dropped path that patternPath cannot hold is refused whole, never cut into another name.
+TEST_F(WindowTest, ADroppedPathTooLongIsRefused)
+{
+    ASSERT_NE(Create(), nullptr);
+    std::string dir = Path("");
+    while (dir.size() < 300) dir += "d";
+    ::mkdir(dir.c_str(), 0700);
+    const std::string longPath = dir + "/p.bmp";
+    WriteFile(longPath, MakePattern(8).bytes);
+    const std::string before = app.patternPath;
+    HBITMAP old = hPattern;
+    Drop(field, {longPath});
+    Pump();
+    EXPECT_EQ(app.patternPath, before);
+    EXPECT_EQ(hPattern, old);
+    EXPECT_EQ(ModalTexts(),
+              (std::vector<std::string>{"ファイルがオープンできません。", "模様を変更できません。"}));
+    EXPECT_EQ(calls.settings, std::vector<std::string>{});
 }
 
 // Through the real layer: each refused file gives the loader's message and then the change
