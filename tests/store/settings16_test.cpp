@@ -67,6 +67,26 @@ TEST_F(Settings16, NoFileIsCreatedByTheResetWithEveryKeyInOrder)
     EXPECT_EQ(Marks(), MarksWith({IDM_NORMAL, IDM_BEGINNER, IDM_HINT, IDM_SOUND, IDM_MUSIC}));
 }
 
+TEST_F(Settings16, ADamagedFileIsResetAroundItsOwnBytes)
+{
+    std::string garbage = "\x89PNG\r\n";
+    for (int i = 0; i < 3000; i++)
+        garbage += static_cast<char>((i * 37) % 251 == '[' ? 'x' : (i * 37) % 251);
+    garbage += "\n";
+    WriteBytes(Ini(), garbage);
+    LoadSettings(frame);
+    EXPECT_EQ(app.appFlags, AF_HINT | AF_WAVE_ON | AF_MIDI_ON);  // no stamp: a first start
+    EXPECT_EQ(app.level, 0);
+    EXPECT_STREQ(app.patternPath, "BLOCK.BMP");
+    const std::string after = ReadBytes(Ini());
+    ASSERT_GE(after.size(), garbage.size());
+    EXPECT_TRUE(after.compare(0, garbage.size(), garbage) == 0) << "the old bytes were changed";
+    EXPECT_EQ(after.substr(garbage.size()), "\r\n" + ResetFile());  // a blank line in the file's own line end, then the reset
+    FreshRun();
+    LoadSettings(frame);
+    EXPECT_EQ(ReadBytes(Ini()), after);  // stamped now: nothing more is written
+}
+
 TEST_F(Settings16, AnotherVersionResetsEverythingAndSetsTheFlag)
 {
     Installed();
