@@ -3,6 +3,9 @@
 // whole pixels.
 #include <QImage>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -67,6 +70,21 @@ std::vector<int>& ColumnMap()
 {
     static std::vector<int> map;
     return map;
+}
+
+// Every pixel twice: the enlarged display's tiles.
+void Double(const QRgb* in, QRgb* out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), _mm_unpackhi_epi32(v, v));
+    }
+#endif
+    for (; i < count; i++)
+        out[2 * i] = out[2 * i + 1] = in[i];
 }
 
 }  // namespace
@@ -265,9 +283,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
             if (k == 1) {
                 std::memcpy(out, in + cols[0], static_cast<size_t>(n) * 4);
             } else if (k == 2) {
-                const QRgb* p = in + cols[0];
-                for (int i = 0; i < n / 2; i++)
-                    out[2 * i] = out[2 * i + 1] = p[i];
+                vt::Double(in + cols[0], out, n / 2);
             } else if (k > 2) {
                 const QRgb* p = in + cols[0];
                 for (int i = 0; i < n / k; i++)

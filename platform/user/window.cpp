@@ -265,7 +265,7 @@ protected:
             lp |= LPARAM(1) << 30;
         if (!down)
             lp |= LPARAM(1) << 31;
-        PostInput(WindowFromWidget(this), msg, vk, static_cast<LPARAM>(static_cast<DWORD>(lp)));
+        PostInput(hwnd_, msg, vk, static_cast<LPARAM>(static_cast<DWORD>(lp)));
     }
 
 private:
