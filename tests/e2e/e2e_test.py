@@ -308,6 +308,9 @@ class Sixteen(Session):
         prog = self.start(VITR)
         w = self.frame(prog)
         self.assertEqual(w[1], "Vitrel - 初級")
+        # AdjustWindowRect's frame holds exactly the field below the menu bar.
+        self.assertEqual(w[4], 448)
+        self.assertTrue(vtdrive.Field(PATTERN, w, 12, 9).is_field(prog.shot(w[0])))
         self.menu(prog, w, "h", "a")  # ヘルプ > バージョン情報
         about = prog.wait_window(r"のバージョン情報$", 5)
         self.assertEqual(about[1], "Vitrel for Windows のバージョン情報")
