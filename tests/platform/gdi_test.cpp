@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "platform/user/internal.h"
@@ -34,6 +35,8 @@ struct DibCase {
     int bits;
     DWORD compression;
 };
+
+void PrintTo(const DibCase& c, std::ostream* os) { *os << c.name; }
 
 // A DIB of the picture, stored bottom-up as files hold them.
 std::vector<uint8_t> MakeDib(const DibCase& c, size_t* bitsOffset)

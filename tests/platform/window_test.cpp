@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstring>
+#include <ostream>
 
 #include "platform/user/internal.h"
 #include "tests/platform/qtenv.h"
@@ -266,9 +267,12 @@ TEST(TextTest, Cp932RoundTripAndBadBytes)
 }
 
 struct KeyCase {
+    const char* name;
     Qt::Key key;
     UINT vk;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyTest : public LayerTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -299,12 +303,15 @@ TEST_P(KeyTest, KeyArrivesQueuedForTheFocusedWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTest,
-                         ::testing::Values(KeyCase{Qt::Key_F1, 0x70}, KeyCase{Qt::Key_F2, 0x71},
-                                           KeyCase{Qt::Key_End, 0x23},
-                                           KeyCase{Qt::Key_Return, 0x0D},
-                                           KeyCase{Qt::Key_Enter, 0x0D},
-                                           KeyCase{Qt::Key_Escape, 0x1B},
-                                           KeyCase{Qt::Key_G, 'G'}, KeyCase{Qt::Key_7, '7'}));
+                         ::testing::Values(KeyCase{"F1", Qt::Key_F1, 0x70},
+                                           KeyCase{"F2", Qt::Key_F2, 0x71},
+                                           KeyCase{"End", Qt::Key_End, 0x23},
+                                           KeyCase{"Return", Qt::Key_Return, 0x0D},
+                                           KeyCase{"Enter", Qt::Key_Enter, 0x0D},
+                                           KeyCase{"Escape", Qt::Key_Escape, 0x1B},
+                                           KeyCase{"LetterG", Qt::Key_G, 'G'},
+                                           KeyCase{"Digit7", Qt::Key_7, '7'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, MouseInputIsQueuedInClientPixels)
 {
