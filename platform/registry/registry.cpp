@@ -209,11 +209,10 @@ sqlite3* OpenHive()
         sqlite3_close_v2(db);
         return nullptr;
     }
-    // In WAL mode a commit that is not synced is still atomic and survives the program being
-    // killed; only a power cut may lose the last few. The platform's registry flushes lazily
-    // as well, and the frame writes its position at every move.
+    // Every commit is synced, so a recorded score survives even a power cut; a write costs
+    // about a quarter of a millisecond, small beside the frame's moves that cause most writes.
     Exec(db, "PRAGMA journal_mode = WAL");
-    Exec(db, "PRAGMA synchronous = NORMAL");
+    Exec(db, "PRAGMA synchronous = FULL");
     bool ok = Exec(db, "BEGIN IMMEDIATE") &&
               Exec(db,
                    "CREATE TABLE IF NOT EXISTS vt_keys (id INTEGER PRIMARY KEY, "
