@@ -151,6 +151,8 @@ bool Next(MSG* out, HWND filter, UINT lo, UINT hi, const bool* stop)
     for (;;) {
         if (stop && *stop)
             return false;
+        if (filter && !Win(filter))
+            return false;  // waiting for a window that is gone
         if (Take(out, filter, lo, hi))
             return true;
         if (!QCoreApplication::instance())
@@ -324,6 +326,8 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     if (hwnd && !Win(hwnd))
         return -1;
     if (!vt::Next(msg, hwnd, filterMin, filterMax, nullptr)) {
+        if (hwnd)
+            return -1;  // the window went away while its messages were awaited
         // No Qt application: nothing can ever arrive, so the loop ends.
         *msg = MSG{nullptr, WM_QUIT, 0, 0, 0, {}};
         return FALSE;
