@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -191,9 +192,8 @@ Result RunOnce(const std::string& exe, const std::string& cwd, long colour, int 
     r.rssKb = PeakRssKb(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::string rm = std::string("rm -rf ") + home;
-    if (system(rm.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", home);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
     return r;
 }
 
@@ -246,10 +246,16 @@ int main(int argc, char** argv)
     })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
     // The same program with no music file to open: shows what opening the music costs.
     char quiet[] = "/tmp/vt-bench-data-XXXXXX";
-    std::string quietDir = mkdtemp(quiet) ? quiet : "";
+    std::filesystem::path quietDir = mkdtemp(quiet) ? quiet : "";
     if (!quietDir.empty()) {
-        std::string copy = "cp -r '" + data + "'/. '" + quietDir + "' && rm -f '" + quietDir + "'/*.MID";
-        if (system(copy.c_str()) != 0)
+        // Files only, no shell: the folder names come from outside.
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(data, ec)) {
+            std::string ext = e.path().extension().string();
+            if (e.is_regular_file() && ext != ".MID" && ext != ".mid")
+                std::filesystem::copy_file(e.path(), quietDir / e.path().filename(), ec);
+        }
+        if (ec)
             quietDir.clear();
     }
     if (!quietDir.empty())
@@ -267,9 +273,8 @@ int main(int argc, char** argv)
     if (m > 0 && q > 0)
         printf("median start-up without a music file: %.1f ms, ratio %.2f\n", q * 1000, q / m);
     if (!quietDir.empty()) {
-        std::string rm = "rm -rf '" + quietDir + "'";
-        if (system(rm.c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", quietDir.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(quietDir, ec);
     }
     return 0;
 }
