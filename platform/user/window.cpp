@@ -258,6 +258,8 @@ protected:
             e->ignore();
             return;
         }
+        if (!down && e->isAutoRepeat())
+            return;  // a held key repeats its press only
         bool alt = e->modifiers() & Qt::AltModifier;
         UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
         LPARAM lp = 1;
