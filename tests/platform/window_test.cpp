@@ -451,3 +451,34 @@ TEST_F(WindowTest, WrappedWidgetIsAWindowUntilItGoes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ScreenCoordinatesAgreeAcrossWindows)
+{
+    HWND frame = Frame();
+    HWND child = Child(frame);
+    MoveWindow(frame, 100, 50, 500, 400, TRUE);
+    MoveWindow(child, 10, 20, 64, 32, TRUE);
+    ShowWindow(frame, SW_SHOWNORMAL);
+    Drain();
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(frame, &origin));
+    POINT p{3, 4};
+    ASSERT_TRUE(ClientToScreen(child, &p));
+    EXPECT_EQ(p.x, origin.x + 10 + 3);
+    EXPECT_EQ(p.y, origin.y + 20 + 4);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_EQ(r.left, origin.x + 10);
+    EXPECT_EQ(r.top, origin.y + 20);
+    EXPECT_EQ(r.right - r.left, 64);
+    EXPECT_EQ(r.bottom - r.top, 32);
+    GetWindowRect(frame, &r);
+    EXPECT_LE(r.left, origin.x);  // the client area lies inside the window
+    EXPECT_LT(r.top, origin.y);
+    EXPECT_FALSE(IsWindow(nullptr));
+    EXPECT_FALSE(ClientToScreen(nullptr, &p));
+}
+
+}  // namespace
