@@ -659,7 +659,7 @@ QRgb BrushColour(HBRUSH brush)
     case 6: return qRgb(0xFF, 0xFF, 0xFF);   // window
     case 7: return qRgb(0, 0, 0);            // window frame
     case 16: return qRgb(0xC0, 0xC0, 0xC0);  // button face
-    default: return v < 32 ? qRgb(0xFF, 0xFF, 0xFF) : qRgb(0xFF, 0xFF, 0xFF);
+    default: return qRgb(0xFF, 0xFF, 0xFF);  // the other system colours are light too
     }
 }
 
