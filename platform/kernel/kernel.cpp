@@ -27,134 +27,6 @@ std::string HostPath(const char* path)
     return p;
 }
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool SameNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x -= 32;
-        if (y >= 'a' && y <= 'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-bool ReadAll(const std::string& path, std::string* out)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out->append(buf, static_cast<size_t>(n));
-        if (out->size() > (1u << 24))
-            break;  // no profile is this big; the rest is ignored
-    }
-    close(fd);
-    return true;
-}
-
-// One pass over an INI text: each line is a section header, a key=value or anything else
-// (skipped). Comments start with ';'.
-struct Entry {
-    std::string_view section;
-    std::string_view key;    // empty for a section header
-    std::string_view value;
-};
-
-std::vector<Entry> Parse(std::string_view text)
-{
-    std::vector<Entry> entries;
-    std::string_view section;
-    bool inSection = false;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = Trim(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[') {
-            size_t close = line.find(']');
-            if (close == std::string_view::npos)
-                continue;
-            section = Trim(line.substr(1, close - 1));
-            inSection = true;
-            entries.push_back({section, {}, {}});
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!inSection || eq == std::string_view::npos)
-            continue;
-        std::string_view key = Trim(line.substr(0, eq));
-        std::string_view value = Trim(line.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        if (!key.empty())
-            entries.push_back({section, key, value});
-    }
-    return entries;
-}
-
-// Copies a list of names, each terminated, the whole ended by one more terminator; a list
-// that does not fit is cut and doubly terminated, and then counts size - 2.
-DWORD CopyList(const std::vector<std::string_view>& names, LPSTR out, DWORD size)
-{
-    if (size == 0)
-        return 0;
-    if (size == 1) {
-        out[0] = 0;
-        return 0;
-    }
-    DWORD pos = 0;
-    for (std::string_view n : names) {
-        for (char c : n) {
-            if (pos + 2 >= size) {
-                out[size - 2] = 0;
-                out[size - 1] = 0;
-                return size - 2;
-            }
-            out[pos++] = c;
-        }
-        if (pos + 2 >= size) {
-            out[size - 2] = 0;
-            out[size - 1] = 0;
-            return size - 2;
-        }
-        out[pos++] = 0;
-    }
-    out[pos] = 0;
-    return pos;
-}
-
-DWORD CopyText(std::string_view text, LPSTR out, DWORD size)
-{
-    if (size == 0)
-        return 0;
-    size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    return static_cast<DWORD>(n);
-}
-
 }  // namespace
 
 HFILE _lopen(LPCSTR path, int mode)
@@ -219,37 +91,10 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer)
     return static_cast<DWORD>(len);
 }
 
+// The system profile is WIN.INI in the data folder, read like any private profile.
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size)
 {
-    if (!out)
-        return 0;
-    std::string text;
-    ReadAll(VtDataDir() + "/WIN.INI", &text);
-    std::vector<Entry> entries = Parse(text);
-    if (!section) {
-        std::vector<std::string_view> names;
-        for (const Entry& e : entries) {
-            if (!e.key.empty())
-                continue;
-            bool seen = false;
-            for (std::string_view n : names)
-                seen = seen || SameNoCase(n, e.section);
-            if (!seen)
-                names.push_back(e.section);
-        }
-        return CopyList(names, out, size);
-    }
-    if (!key) {
-        std::vector<std::string_view> names;
-        for (const Entry& e : entries)
-            if (!e.key.empty() && SameNoCase(e.section, section))
-                names.push_back(e.key);
-        return CopyList(names, out, size);
-    }
-    for (const Entry& e : entries)
-        if (!e.key.empty() && SameNoCase(e.section, section) && SameNoCase(e.key, key))
-            return CopyText(e.value, out, size);
-    return CopyText(Trim(def ? def : ""), out, size);
+    return GetPrivateProfileStringA(section, key, def, out, size, "WIN.INI");
 }
 
 void GlobalMemoryStatus(LPMEMORYSTATUS status)
