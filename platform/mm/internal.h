@@ -51,17 +51,20 @@ bool RunOnUiThread(void (*fn)(unsigned), unsigned arg);
 double MidiLength(const unsigned char* data, size_t size,
                   std::vector<std::pair<int, int>>* programs = nullptr);
 
-// The synthesizer behind the sequencer (synth.cpp). SynthOpen loads a tune (seconds: its
-// length, 0 when unknown) and leaves it at its start; SynthRun plays or holds it;
-// SynthRewind goes back to the start and holds. The audio thread calls MusicEndReached once
-// the tune has ended.
+// The synthesizer behind the sequencer (synth.cpp). SynthOpen takes a tune (seconds: its
+// length, 0 when unknown) and leaves it at its start, false when the soundfont cannot be
+// used; SynthRun plays or holds it (false when the synthesizer could not be made for its
+// first play); SynthRewind goes back to the start and holds. SynthUsable is false once the
+// soundfont has failed to load. The audio thread calls MusicEndReached once the tune has
+// ended.
 void StartSynthOutput(int rate, int channels);
 void StopSynth();
 bool SynthOpen(const unsigned char* data, size_t size, double seconds,
                const std::vector<std::pair<int, int>>& programs);
 void SynthClose();
 void SynthRewind();
-void SynthRun(bool on);
+bool SynthRun(bool on);
+bool SynthUsable();
 bool SynthEnded();
 void MusicEndReached();
 // For tests: the soundfont of synthesizers made after the next Shutdown.

@@ -174,7 +174,8 @@ MCIERROR Play(HWND callback, bool notify, bool wait)
     case Seq::AtStart:
     case Seq::Paused:
     case Seq::Stopped:
-        SynthRun(true);
+        if (!SynthRun(true))
+            return MCIERR_DEVICE_NOT_READY;
         break;
     case Seq::Ended:
         // Nothing is left to play: the play is complete at once.
@@ -283,8 +284,9 @@ MCIERROR mciSendStringA(LPCSTR command, LPSTR answer, UINT answerSize, HWND call
     if (verb == "capability") {
         if (words.size() != 4 || Lower(words[2]) != "can" || Lower(words[3]) != "play")
             return MCIERR_UNRECOGNIZED_KEYWORD;
-        // The music loaded when the sequencer opened, on a working device.
-        Answer(answer, answerSize, "true");
+        // The tune and the soundfont's outline were checked when the sequencer opened, on a
+        // working device; the soundfont itself loads at the first play.
+        Answer(answer, answerSize, SynthUsable() ? "true" : "false");
     } else if (verb == "play") {
         if (words.size() != 2)
             return MCIERR_UNRECOGNIZED_KEYWORD;

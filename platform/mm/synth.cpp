@@ -1,14 +1,17 @@
 // The MIDI sequencer's sound: FluidSynth renders the tune into the mixer's music stream.
-// One synthesizer serves the whole run; its soundfont is read once, and a preset's samples
-// only when a tune uses it, which keeps opening a tune fast (the frame opens its music
-// before it is first shown). The audio thread renders under `lock`; everything else runs on
-// the UI thread.
+// One synthesizer serves the whole run. The frame opens its music before it is first shown,
+// so opening a tune only checks the soundfont's outline; the synthesizer, the soundfont and
+// the samples of the tune's presets are loaded when the tune first plays. The audio thread
+// renders under `lock`; everything else runs on the UI thread.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -35,6 +38,7 @@ Synth fs;
 std::mutex lock;  // the player and the flags below, between the threads
 fluid_player_t* player = nullptr;
 std::vector<unsigned char> tune;  // the open tune's bytes, for a rewind
+std::vector<std::pair<int, int>> tunePrograms;  // its (channel, program) selections
 bool running = false;
 bool ended = false;
 unsigned long long frames = 0;      // rendered since the start of the tune
@@ -69,6 +73,71 @@ void SDLCALL Render(void*, Uint8* stream, int len)
         ended = true;
         MusicEndReached();
     }
+}
+
+// What the outline of a soundfont file says before it is loaded.
+enum class Outline { Whole, Damaged, Other };
+
+uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// A SoundFont 2 is whole when its RIFF form fits the file and holds the INFO, sdta and pdta
+// lists, and the preset data has its nine record chunks in order, each a whole number of
+// records. Other RIFF forms are left to the synthesizer to judge.
+Outline LookAtSoundFont(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return Outline::Damaged;
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    unsigned char head[12];
+    if (std::fread(head, 1, 12, f) != 12 || std::memcmp(head, "RIFF", 4) != 0)
+        return Outline::Damaged;
+    if (std::memcmp(head + 8, "sfbk", 4) != 0)
+        return Outline::Other;
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return Outline::Damaged;
+    const long fileSize = std::ftell(f);
+    const uint64_t end = 8 + uint64_t(Le32(head + 4));
+    if (fileSize < 0 || end > uint64_t(fileSize))
+        return Outline::Damaged;
+    static const struct {
+        const char* id;
+        uint32_t record;
+    } pdta[] = {{"phdr", 38}, {"pbag", 4}, {"pmod", 10}, {"pgen", 4}, {"inst", 22},
+                {"ibag", 4},  {"imod", 10}, {"igen", 4}, {"shdr", 46}};
+    bool info = false, sdta = false, presets = false;
+    for (uint64_t at = 12; at + 12 <= end;) {
+        unsigned char list[12];
+        if (std::fseek(f, long(at), SEEK_SET) != 0 || std::fread(list, 1, 12, f) != 12 ||
+            std::memcmp(list, "LIST", 4) != 0)
+            return Outline::Damaged;
+        const uint64_t listEnd = at + 8 + Le32(list + 4);
+        if (listEnd > end || listEnd < at + 12)
+            return Outline::Damaged;
+        if (std::memcmp(list + 8, "INFO", 4) == 0) {
+            info = true;
+        } else if (std::memcmp(list + 8, "sdta", 4) == 0) {
+            sdta = true;
+        } else if (std::memcmp(list + 8, "pdta", 4) == 0) {
+            uint64_t sub = at + 12;
+            for (const auto& want : pdta) {
+                unsigned char chunk[8];
+                if (sub + 8 > listEnd || std::fseek(f, long(sub), SEEK_SET) != 0 ||
+                    std::fread(chunk, 1, 8, f) != 8 || std::memcmp(chunk, want.id, 4) != 0)
+                    return Outline::Damaged;
+                const uint32_t size = Le32(chunk + 4);
+                if (size < want.record || size % want.record != 0 || sub + 8 + size > listEnd)
+                    return Outline::Damaged;
+                sub += 8 + size;
+            }
+            presets = true;
+        }
+        at = listEnd + (listEnd & 1);
+    }
+    return info && sdta && presets ? Outline::Whole : Outline::Damaged;
 }
 
 bool MakeSynth()
@@ -140,6 +209,7 @@ void StopSynth()
             delete_fluid_player(player);
         player = nullptr;
         tune.clear();
+        tunePrograms.clear();
         running = false;
     }
     if (fs.synth)
@@ -154,12 +224,41 @@ void SetSoundFont(const std::string& path) { soundFont = path; }
 bool SynthOpen(const unsigned char* data, size_t size, double seconds,
                const std::vector<std::pair<int, int>>& programs)
 {
-    if (!MakeSynth())
+    if (fs.failed)
+        return false;
+    if (!fs.synth) {
+        const Outline outline = LookAtSoundFont(soundFont);
+        if (outline == Outline::Damaged || (outline == Outline::Other && !MakeSynth()))
+            return false;
+    }
+    std::lock_guard<std::mutex> g(lock);
+    if (player)
+        delete_fluid_player(player);
+    player = nullptr;
+    if (fs.synth)
+        fluid_synth_all_sounds_off(fs.synth, -1);
+    tune.assign(data, data + size);
+    tunePrograms = programs;
+    endFrames = seconds > 0 ? static_cast<unsigned long long>(seconds * rate) : 0;
+    frames = 0;
+    ended = false;
+    running = false;
+    return true;
+}
+
+namespace {
+
+// The synthesizer and a player of the open tune, at its start, before the tune first plays.
+bool Prepare()
+{
+    if (player)
+        return true;
+    if (tune.empty() || !MakeSynth())
         return false;
     // Park every preset the tune selects on a channel of its own: its samples load now, on
     // this thread, and stay while the tune is open.
     std::set<std::pair<int, int>> presets;
-    for (const auto& [channel, program] : programs)
+    for (const auto& [channel, program] : tunePrograms)
         presets.insert({channel == 9 ? 128 : 0, program});
     int parked = PLAYER_CHANNELS;
     for (const auto& [bank, program] : presets) {
@@ -172,14 +271,10 @@ bool SynthOpen(const unsigned char* data, size_t size, double seconds,
 
     std::lock_guard<std::mutex> g(lock);
     fluid_synth_all_sounds_off(fs.synth, -1);
-    tune.assign(data, data + size);
-    endFrames = seconds > 0 ? static_cast<unsigned long long>(seconds * rate) : 0;
-    if (!NewPlayer()) {
-        tune.clear();
-        return false;
-    }
-    return true;
+    return NewPlayer();
 }
+
+}  // namespace
 
 void SynthClose()
 {
@@ -188,6 +283,7 @@ void SynthClose()
         delete_fluid_player(player);
     player = nullptr;
     tune.clear();
+    tunePrograms.clear();
     running = false;
     if (fs.synth)
         fluid_synth_all_sounds_off(fs.synth, -1);
@@ -196,21 +292,31 @@ void SynthClose()
 void SynthRewind()
 {
     std::lock_guard<std::mutex> g(lock);
-    if (!player)
+    if (!player) {
+        // Not played yet: it is at its start.
+        frames = 0;
+        ended = false;
+        running = false;
         return;
+    }
     fluid_synth_all_sounds_off(fs.synth, -1);
     NewPlayer();
 }
 
-void SynthRun(bool on)
+bool SynthRun(bool on)
 {
+    if (on && !Prepare())
+        return false;
     std::lock_guard<std::mutex> g(lock);
     if (!player)
-        return;
+        return true;
     if (on && !running && frames == 0 && !ended)
         fluid_player_play(player);
     running = on;
+    return true;
 }
+
+bool SynthUsable() { return !fs.failed; }
 
 bool SynthEnded()
 {

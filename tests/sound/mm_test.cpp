@@ -180,6 +180,42 @@ TEST_F(SequencerTest, WithoutItsSoundfontTheSequencerCannotPlay)
     EXPECT_EQ(Ask("capability vitr_mid can play wait"), "true");
 }
 
+TEST_F(SequencerTest, ACutOrDamagedSoundfontIsRefusedAtOpenAndAWholeOnePlays)
+{
+    WriteMidi(Path("tune.mid"), 1.0);
+    const std::string open = "open " + Path("tune.mid") + " type sequencer alias vitr_mid";
+    const std::string font = ReadFile(VT_SOUNDFONT);
+    const size_t pdta = font.find("pdta");
+    ASSERT_NE(pdta, std::string::npos);
+    std::string oddRecords = font;
+    oddRecords[pdta + 8] ^= 1;  // the low byte of the phdr chunk's size
+    struct Restore {
+        ~Restore() { vt::mm::SetSoundFont(VT_SOUNDFONT); }
+    } restore;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool plays;
+    } cases[] = {
+        {"text", "this is no soundfont", false},
+        {"header only", font.substr(0, 12), false},
+        {"cut in half", font.substr(0, font.size() / 2), false},
+        {"preset records cut", oddRecords, false},
+        {"whole", font, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("font.sf2"), c.bytes);
+        vt::mm::SetSoundFont(Path("font.sf2"));
+        vt::mm::Shutdown();
+        EXPECT_EQ(Mci(open) == 0, c.plays);
+        EXPECT_EQ(Ask("capability vitr_mid can play wait") == "true", c.plays);
+        EXPECT_EQ(Mci("play vitr_mid") == 0, c.plays);
+        EXPECT_EQ(vt::mm::MusicSounding(), c.plays);
+        Mci("close vitr_mid");
+    }
+}
+
 TEST_F(SequencerTest, AnswersAreCutToTheBufferAndAlwaysTerminated)
 {
     const struct {
