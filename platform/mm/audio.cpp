@@ -1,10 +1,9 @@
 // The one audio device shared by the effects and the music, opened on first use.
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstdlib>
 
 #include "platform/mm/internal.h"
+#include "platform/mm/libs.h"
 
 namespace vt::mm {
 
@@ -23,23 +22,25 @@ bool AudioOpen()
     if (device != Device::Untried)
         return device == Device::Open;
     device = Device::Missing;
-    // Qt owns the process's signals.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (!LoadSoundLibs())
         return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Qt owns the process's signals.
+    Lib().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (Lib().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Lib().Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     int freq = 0, chans = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&freq, &format, &chans) || format != AUDIO_S16SYS || chans < 1) {
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!Lib().Mix_QuerySpec(&freq, &format, &chans) || format != AUDIO_S16SYS || chans < 1) {
+        Lib().Mix_CloseAudio();
+        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     // One channel for the effects: a new effect replaces the one that plays.
-    Mix_AllocateChannels(1);
+    Lib().Mix_AllocateChannels(1);
     StartSynthOutput(freq, chans);
     if (!exitHookSet) {
         exitHookSet = true;
@@ -55,8 +56,8 @@ void Shutdown()
         CloseSequencer(true);
         ResetEffects();
         StopSynth();
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Lib().Mix_CloseAudio();
+        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device = Device::Untried;
 }

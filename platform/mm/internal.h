@@ -28,6 +28,10 @@ bool AudioOpen();
 // the device afresh (with the SDL_AUDIODRIVER of that moment). Also run at exit.
 void Shutdown();
 
+// Starts loading the sound libraries on a thread of their own (libs.cpp), for a program
+// that will soon ask for its audio device; the device is still opened only when asked for.
+void PreloadSoundLibs();
+
 // A path as the program writes it, as a file-system path: a backslash separates folders.
 std::string FilePath(const char* path);
 

@@ -2,7 +2,6 @@
 // One sequencer can be open at a time, under the alias given at "open". Its tune plays on
 // the mixer's music stream (synth.cpp); the end of a "play ... notify" posts MM_MCINOTIFY to
 // the callback window through the UI thread's queue.
-#include <SDL.h>
 
 #include <atomic>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/mm/internal.h"
+#include "platform/mm/libs.h"
 
 namespace vt::mm {
 
@@ -114,11 +114,11 @@ void Answer(LPSTR answer, UINT size, const char* text)
 // The bytes of a file of at most 64 MB; false when it cannot be read whole.
 bool ReadWhole(SDL_RWops* rw, std::vector<unsigned char>& data)
 {
-    const Sint64 size = SDL_RWsize(rw);
+    const Sint64 size = Lib().SDL_RWsize(rw);
     if (size < 0 || size > (64 << 20))
         return false;
     data.resize(static_cast<size_t>(size));
-    return SDL_RWread(rw, data.data(), 1, data.size()) == data.size();
+    return Lib().SDL_RWread(rw, data.data(), 1, data.size()) == data.size();
 }
 
 MCIERROR Open(const std::string& rest, HWND callback, bool notify)
@@ -142,12 +142,12 @@ MCIERROR Open(const std::string& rest, HWND callback, bool notify)
         return MCIERR_DUPLICATE_ALIAS;
     if (!AudioOpen())
         return MCIERR_DEVICE_NOT_READY;
-    SDL_RWops* rw = SDL_RWFromFile(FilePath(path.c_str()).c_str(), "rb");
+    SDL_RWops* rw = Lib().SDL_RWFromFile(FilePath(path.c_str()).c_str(), "rb");
     if (!rw)
         return MCIERR_FILE_NOT_FOUND;
     std::vector<unsigned char> data;
     const bool read = ReadWhole(rw, data);
-    SDL_RWclose(rw);
+    Lib().SDL_RWclose(rw);
     // The synthesizer is given only files whose chunks and events are all in place.
     std::vector<std::pair<int, int>> programs;
     const double seconds = read ? MidiLength(data.data(), data.size(), &programs) : -1;
@@ -190,7 +190,7 @@ MCIERROR Play(HWND callback, bool notify, bool wait)
     seq.notifyWnd = notify ? callback : nullptr;
     if (wait) {
         while (MusicSounding())
-            SDL_Delay(5);
+            Lib().SDL_Delay(5);
         Sync();
     }
     return 0;

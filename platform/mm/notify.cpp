@@ -1,4 +1,5 @@
-// The hand-over from the audio thread to the UI thread's event loop.
+// The hand-over from the audio thread to the UI thread's event loop, and the sound libraries
+// loading beside the application's start.
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -13,5 +14,11 @@ bool RunOnUiThread(void (*fn)(unsigned), unsigned arg)
         return false;
     return QMetaObject::invokeMethod(qapp, [fn, arg] { fn(arg); }, Qt::QueuedConnection);
 }
+
+namespace {
+// The program asks for its audio device soon after its application starts.
+void Preload() { PreloadSoundLibs(); }
+}  // namespace
+Q_COREAPP_STARTUP_FUNCTION(Preload)
 
 }  // namespace vt::mm

@@ -1,8 +1,9 @@
 // sndPlaySoundA: WAV files on the one effect channel.
-#include <SDL.h>
-#include <SDL_mixer.h>
+
+#include <cstring>
 
 #include "platform/mm/internal.h"
+#include "platform/mm/libs.h"
 
 namespace vt::mm {
 
@@ -15,25 +16,25 @@ int effectStarts = 0;
 // Only RIFF WAVE files are effects, whatever else the mixer could decode.
 Mix_Chunk* LoadWave(const char* path)
 {
-    SDL_RWops* rw = SDL_RWFromFile(FilePath(path).c_str(), "rb");
+    SDL_RWops* rw = Lib().SDL_RWFromFile(FilePath(path).c_str(), "rb");
     if (!rw)
         return nullptr;
     char head[12] = {};
-    const bool wave = SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
-                      SDL_memcmp(head, "RIFF", 4) == 0 && SDL_memcmp(head + 8, "WAVE", 4) == 0;
-    if (!wave || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
-        SDL_RWclose(rw);
+    const bool wave = Lib().SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
+                      std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+    if (!wave || Lib().SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
+        Lib().SDL_RWclose(rw);
         return nullptr;
     }
-    return Mix_LoadWAV_RW(rw, 1);
+    return Lib().Mix_LoadWAV_RW(rw, 1);
 }
 }  // namespace
 
 void CloseEffect()
 {
     if (effect) {
-        Mix_HaltChannel(EFFECT_CHANNEL);
-        Mix_FreeChunk(effect);
+        Lib().Mix_HaltChannel(EFFECT_CHANNEL);
+        Lib().Mix_FreeChunk(effect);
         effect = nullptr;
     }
     effectFile.clear();
@@ -45,7 +46,7 @@ void ResetEffects()
     effectStarts = 0;
 }
 
-bool EffectPlaying() { return AudioOpen() && Mix_Playing(EFFECT_CHANNEL) != 0; }
+bool EffectPlaying() { return AudioOpen() && Lib().Mix_Playing(EFFECT_CHANNEL) != 0; }
 
 std::string EffectFile() { return EffectPlaying() ? effectFile : std::string(); }
 
@@ -65,7 +66,7 @@ BOOL sndPlaySoundA(LPCSTR sound, UINT flags)
         CloseEffect();
         return TRUE;
     }
-    if ((flags & SND_NOSTOP) && Mix_Playing(EFFECT_CHANNEL))
+    if ((flags & SND_NOSTOP) && Lib().Mix_Playing(EFFECT_CHANNEL))
         return FALSE;
     // There is no system default sound: without SND_NODEFAULT an unplayable file plays
     // nothing either, and the call fails in both cases.
@@ -74,14 +75,14 @@ BOOL sndPlaySoundA(LPCSTR sound, UINT flags)
         return FALSE;
     CloseEffect();
     effect = chunk;
-    if (Mix_PlayChannel(EFFECT_CHANNEL, chunk, 0) < 0) {
+    if (Lib().Mix_PlayChannel(EFFECT_CHANNEL, chunk, 0) < 0) {
         CloseEffect();
         return FALSE;
     }
     effectFile = sound;
     effectStarts++;
     if (!(flags & SND_ASYNC))
-        while (Mix_Playing(EFFECT_CHANNEL))
-            SDL_Delay(5);
+        while (Lib().Mix_Playing(EFFECT_CHANNEL))
+            Lib().SDL_Delay(5);
     return TRUE;
 }

@@ -3,9 +3,6 @@
 // so opening a tune only checks the soundfont's outline; the synthesizer, the soundfont and
 // the samples of the tune's presets are loaded when the tune first plays. The audio thread
 // renders under `lock`; everything else runs on the UI thread.
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "platform/mm/internal.h"
+#include "platform/mm/libs.h"
 
 namespace vt::mm {
 
@@ -53,7 +51,7 @@ void SDLCALL Render(void*, Uint8* stream, int len)
     std::lock_guard<std::mutex> g(lock);
     const int count = len / static_cast<int>(sizeof(short) * channels);
     if (!player || !running || ended || count <= 0) {
-        SDL_memset(stream, 0, len);
+        std::memset(stream, 0, len);
         return;
     }
     int todo = count;
@@ -61,7 +59,7 @@ void SDLCALL Render(void*, Uint8* stream, int len)
         todo = static_cast<int>(endFrames - frames);
     scratch.resize(static_cast<size_t>(todo) * 2);
     if (todo > 0)
-        fluid_synth_write_s16(fs.synth, todo, scratch.data(), 0, 2, scratch.data(), 1, 2);
+        Lib().fluid_synth_write_s16(fs.synth, todo, scratch.data(), 0, 2, scratch.data(), 1, 2);
     short* out = reinterpret_cast<short*>(stream);
     for (int i = 0; i < count; i++)
         for (int c = 0; c < channels; c++)
@@ -69,7 +67,7 @@ void SDLCALL Render(void*, Uint8* stream, int len)
                                                               : (c < 2 ? scratch[2 * i + c] : 0))
                                              : 0;
     frames += todo;
-    if ((endFrames && frames >= endFrames) || fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) {
+    if ((endFrames && frames >= endFrames) || Lib().fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) {
         ended = true;
         MusicEndReached();
     }
@@ -147,24 +145,24 @@ bool MakeSynth()
     if (fs.failed)
         return false;
     fs.failed = true;
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-    fs.settings = new_fluid_settings();
+    Lib().fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    Lib().fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    Lib().fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    fs.settings = Lib().new_fluid_settings();
     if (!fs.settings)
         return false;
-    fluid_settings_setnum(fs.settings, "synth.sample-rate", rate);
-    fluid_settings_setint(fs.settings, "synth.midi-channels", PLAYER_CHANNELS + PARKING_CHANNELS);
-    fluid_settings_setint(fs.settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(fs.settings, "synth.gain", 0.8);
+    Lib().fluid_settings_setnum(fs.settings, "synth.sample-rate", rate);
+    Lib().fluid_settings_setint(fs.settings, "synth.midi-channels", PLAYER_CHANNELS + PARKING_CHANNELS);
+    Lib().fluid_settings_setint(fs.settings, "synth.dynamic-sample-loading", 1);
+    Lib().fluid_settings_setnum(fs.settings, "synth.gain", 0.8);
     // A rewind must not reset the programs: that would unload their samples.
-    fluid_settings_setint(fs.settings, "player.reset-synth", 0);
-    fs.synth = new_fluid_synth(fs.settings);
+    Lib().fluid_settings_setint(fs.settings, "player.reset-synth", 0);
+    fs.synth = Lib().new_fluid_synth(fs.settings);
     if (!fs.synth)
         return false;
-    fs.fontId = fluid_synth_sfload(fs.synth, soundFont.c_str(), 1);
+    fs.fontId = Lib().fluid_synth_sfload(fs.synth, soundFont.c_str(), 1);
     if (fs.fontId == FLUID_FAILED) {
-        delete_fluid_synth(fs.synth);
+        Lib().delete_fluid_synth(fs.synth);
         fs.synth = nullptr;
         return false;
     }
@@ -176,12 +174,12 @@ bool MakeSynth()
 bool NewPlayer()
 {
     if (player)
-        delete_fluid_player(player);
-    player = new_fluid_player(fs.synth);
+        Lib().delete_fluid_player(player);
+    player = Lib().new_fluid_player(fs.synth);
     if (!player)
         return false;
-    if (fluid_player_add_mem(player, tune.data(), tune.size()) != FLUID_OK) {
-        delete_fluid_player(player);
+    if (Lib().fluid_player_add_mem(player, tune.data(), tune.size()) != FLUID_OK) {
+        Lib().delete_fluid_player(player);
         player = nullptr;
         return false;
     }
@@ -197,25 +195,25 @@ void StartSynthOutput(int deviceRate, int deviceChannels)
 {
     rate = deviceRate;
     channels = deviceChannels;
-    Mix_HookMusic(Render, nullptr);
+    Lib().Mix_HookMusic(Render, nullptr);
 }
 
 void StopSynth()
 {
-    Mix_HookMusic(nullptr, nullptr);
+    Lib().Mix_HookMusic(nullptr, nullptr);
     {
         std::lock_guard<std::mutex> g(lock);
         if (player)
-            delete_fluid_player(player);
+            Lib().delete_fluid_player(player);
         player = nullptr;
         tune.clear();
         tunePrograms.clear();
         running = false;
     }
     if (fs.synth)
-        delete_fluid_synth(fs.synth);
+        Lib().delete_fluid_synth(fs.synth);
     if (fs.settings)
-        delete_fluid_settings(fs.settings);
+        Lib().delete_fluid_settings(fs.settings);
     fs = Synth();
 }
 
@@ -233,10 +231,10 @@ bool SynthOpen(const unsigned char* data, size_t size, double seconds,
     }
     std::lock_guard<std::mutex> g(lock);
     if (player)
-        delete_fluid_player(player);
+        Lib().delete_fluid_player(player);
     player = nullptr;
     if (fs.synth)
-        fluid_synth_all_sounds_off(fs.synth, -1);
+        Lib().fluid_synth_all_sounds_off(fs.synth, -1);
     tune.assign(data, data + size);
     tunePrograms = programs;
     endFrames = seconds > 0 ? static_cast<unsigned long long>(seconds * rate) : 0;
@@ -264,13 +262,13 @@ bool Prepare()
     for (const auto& [bank, program] : presets) {
         if (parked == PLAYER_CHANNELS + PARKING_CHANNELS)
             break;
-        fluid_synth_program_select(fs.synth, parked++, fs.fontId, bank, program);
+        Lib().fluid_synth_program_select(fs.synth, parked++, fs.fontId, bank, program);
     }
     for (; parked < PLAYER_CHANNELS + PARKING_CHANNELS; parked++)
-        fluid_synth_unset_program(fs.synth, parked);
+        Lib().fluid_synth_unset_program(fs.synth, parked);
 
     std::lock_guard<std::mutex> g(lock);
-    fluid_synth_all_sounds_off(fs.synth, -1);
+    Lib().fluid_synth_all_sounds_off(fs.synth, -1);
     return NewPlayer();
 }
 
@@ -280,13 +278,13 @@ void SynthClose()
 {
     std::lock_guard<std::mutex> g(lock);
     if (player)
-        delete_fluid_player(player);
+        Lib().delete_fluid_player(player);
     player = nullptr;
     tune.clear();
     tunePrograms.clear();
     running = false;
     if (fs.synth)
-        fluid_synth_all_sounds_off(fs.synth, -1);
+        Lib().fluid_synth_all_sounds_off(fs.synth, -1);
 }
 
 void SynthRewind()
@@ -299,7 +297,7 @@ void SynthRewind()
         running = false;
         return;
     }
-    fluid_synth_all_sounds_off(fs.synth, -1);
+    Lib().fluid_synth_all_sounds_off(fs.synth, -1);
     NewPlayer();
 }
 
@@ -311,7 +309,7 @@ bool SynthRun(bool on)
     if (!player)
         return true;
     if (on && !running && frames == 0 && !ended)
-        fluid_player_play(player);
+        Lib().fluid_player_play(player);
     running = on;
     return true;
 }
