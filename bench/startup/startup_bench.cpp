@@ -159,17 +159,21 @@ struct Result {
 
 // Starts the program, waits until the wanted colour shows at the probe point, and keeps it
 // running a second longer to let its memory settle before reading the peak.
-Result RunOnce(const std::string& exe, const std::string& cwd, long colour, int probeX, int probeUp)
+// With no settings folder given, each run starts afresh (a first start, which writes every
+// setting); with one, the run finds the settings a previous run left (the usual start).
+Result RunOnce(const std::string& exe, const std::string& cwd, long colour, int probeX, int probeUp,
+               const std::string& settings = "")
 {
-    char home[] = "/tmp/vt-bench-XXXXXX";
-    if (!mkdtemp(home))
+    char fresh[] = "/tmp/vt-bench-XXXXXX";
+    if (settings.empty() && !mkdtemp(fresh))
         return {-1, -1};
+    const std::string home = settings.empty() ? fresh : settings;
     auto t0 = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()))
             _exit(127);
-        setenv("VT_HOME", home, 1);
+        setenv("VT_HOME", home.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         int devnull = open("/dev/null", O_WRONLY);
@@ -192,19 +196,21 @@ Result RunOnce(const std::string& exe, const std::string& cwd, long colour, int 
     r.rssKb = PeakRssKb(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
+    if (settings.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
     return r;
 }
 
 std::map<std::string, std::vector<double>> times;
 
 void Measure(benchmark::State& state, const std::string& name, const std::string& exe, const std::string& cwd,
-             long colour, int probeX, int probeUp)
+             long colour, int probeX, int probeUp, const std::string& settings = "")
 {
     long rss = 0;
     for (auto _ : state) {
-        Result r = RunOnce(exe, cwd, colour, probeX, probeUp);
+        Result r = RunOnce(exe, cwd, colour, probeX, probeUp, settings);
         if (r.seconds < 0) {
             state.SkipWithError("no first frame within 20 s");
             return;
@@ -244,6 +250,13 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("startup/vitr32", [&](benchmark::State& s) {
         Measure(s, "vitr32", vitr32, data, wall, 16, 16);
     })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+    // The usual start: the settings of an earlier run are there to be read.
+    char kept[] = "/tmp/vt-bench-home-XXXXXX";
+    std::string keptHome = mkdtemp(kept) ? kept : "";
+    if (!keptHome.empty() && RunOnce(vitr32, data, wall, 16, 16, keptHome).seconds > 0)
+        benchmark::RegisterBenchmark("startup/vitr32_with_settings", [&](benchmark::State& s) {
+            Measure(s, "settled", vitr32, data, wall, 16, 16, keptHome);
+        })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
     // The same program with no music file to open: shows what opening the music costs.
     char quiet[] = "/tmp/vt-bench-data-XXXXXX";
     std::filesystem::path quietDir = mkdtemp(quiet) ? quiet : "";
@@ -269,12 +282,17 @@ int main(int argc, char** argv)
     if (m > 0 && v > 0)
         printf("median start-up: vitr32 %.1f ms, minimal window %.1f ms, ratio %.2f (target <= 1.5)\n", v * 1000,
                m * 1000, v / m);
+    double k = Median(times["settled"]);
+    if (m > 0 && k > 0)
+        printf("median start-up with the settings of an earlier run: %.1f ms, ratio %.2f (target <= 1.5)\n",
+               k * 1000, k / m);
     double q = Median(times["quiet"]);
     if (m > 0 && q > 0)
         printf("median start-up without a music file: %.1f ms, ratio %.2f\n", q * 1000, q / m);
-    if (!quietDir.empty()) {
-        std::error_code ec;
+    std::error_code ec;
+    if (!quietDir.empty())
         std::filesystem::remove_all(quietDir, ec);
-    }
+    if (!keptHome.empty())
+        std::filesystem::remove_all(keptHome, ec);
     return 0;
 }

@@ -209,10 +209,12 @@ sqlite3* OpenHive()
         sqlite3_close_v2(db);
         return nullptr;
     }
-    // Every commit is synced, so a recorded score survives even a power cut; a write costs
-    // about a quarter of a millisecond, small beside the frame's moves that cause most writes.
+    // A commit in WAL mode is atomic and survives the program being killed; the log is synced
+    // when the hive is closed at exit. Syncing every commit would cost a first start, which
+    // writes every setting, about 20 ms; only a power cut while the program runs can lose
+    // its last writes.
     Exec(db, "PRAGMA journal_mode = WAL");
-    Exec(db, "PRAGMA synchronous = FULL");
+    Exec(db, "PRAGMA synchronous = NORMAL");
     bool ok = Exec(db, "BEGIN IMMEDIATE") &&
               Exec(db,
                    "CREATE TABLE IF NOT EXISTS vt_keys (id INTEGER PRIMARY KEY, "

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/kernel/datadir.h"
@@ -40,10 +41,26 @@ bool AnotherInstanceRuns()
 }
 #endif
 
+// With no session bus to reach, the libraries beneath the layer would try to launch one:
+// a fork of the whole process at start, and where dbus-launch exists a bus daemon left
+// running after the game. Tell them there is none. Set before any thread starts.
+void NoBusLaunch()
+{
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        std::string bus = std::string(runtime) + "/bus";
+        if (access(bus.c_str(), F_OK) == 0)
+            return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    NoBusLaunch();
     // The program's arguments are its own: Qt sees none of them (a pattern file may be
     // named like one of Qt's options).
     static std::string commandLine;
