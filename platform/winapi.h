@@ -491,7 +491,8 @@ HLOCAL LocalFree(HLOCAL mem);
 #define WF_ENHANCED 0x0020
 #define GFSR_SYSTEMRESOURCES 0x0000
 DWORD GetWinFlags();
-DWORD GetFreeSpace(UINT flags);
+// The true figure, also above 4 GB, like the memory status.
+SIZE_T GetFreeSpace(UINT flags);
 UINT GetFreeSystemResources(UINT which);
 
 // ---------------------------------------------------------------------------------------

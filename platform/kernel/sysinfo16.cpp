@@ -10,8 +10,8 @@
 
 DWORD GetWinFlags() { return WF_PMODE | WF_ENHANCED | WF_CPU486; }
 
-// MemAvailable of /proc/meminfo in bytes, clamped to what a DWORD holds.
-DWORD GetFreeSpace(UINT flags)
+// MemAvailable of /proc/meminfo in bytes.
+SIZE_T GetFreeSpace(UINT flags)
 {
     FILE* f = std::fopen("/proc/meminfo", "r");
     if (!f)
@@ -22,8 +22,7 @@ DWORD GetFreeSpace(UINT flags)
     while (!found && std::fgets(line, sizeof line, f))
         found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
     std::fclose(f);
-    unsigned long long bytes = kb * 1024ULL;
-    return bytes > 0xFFFFFFFFULL ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+    return static_cast<SIZE_T>(kb * 1024ULL);
 }
 
 // The share of this process's file descriptors still free (open ones counted in

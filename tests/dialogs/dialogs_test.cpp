@@ -118,6 +118,17 @@ TEST(About16, ModeMemoryAndResources)
         EXPECT_EQ(fake.items[225], "87% 使用可能");
     }
 }
+
+// A machine with more free memory than 32 bits can count shows its true figure.
+TEST(About16, FreeMemoryAbove4GB)
+{
+    ResetApp();
+    fake.sThousand = ",";
+    fake.winFlags = WF_ENHANCED | WF_PMODE;
+    fake.freeSpace = SIZE_T(21) << 30;
+    VERSIONWNDPROC(FakeFrame(), WM_INITDIALOG, 0, 0);
+    EXPECT_EQ(fake.items[224], "22,020,096 KB 使用可能");
+}
 #endif
 
 TEST(InfoDialogs, OkAndEscCloseOtherIdentifiersDoNot)

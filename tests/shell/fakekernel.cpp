@@ -33,7 +33,7 @@ void GlobalMemoryStatus(LPMEMORYSTATUS ms)
     ms->dwAvailPhys = fake.availPhys;
 }
 DWORD GetWinFlags() { return fake.winFlags; }
-DWORD GetFreeSpace(UINT) { return fake.freeSpace; }
+SIZE_T GetFreeSpace(UINT) { return fake.freeSpace; }
 UINT GetFreeSystemResources(UINT) { return fake.freeResources; }
 int wsprintfA(LPSTR out, LPCSTR format, ...)
 {

@@ -41,7 +41,8 @@ struct FakeWin {
     // memory figures, the 16-bit mode flags, and the texts set in the dialog's controls.
     const char* sThousand = nullptr;
     uint64_t totalPhys = 0, availPhys = 0;
-    DWORD winFlags = 0, freeSpace = 0;
+    DWORD winFlags = 0;
+    SIZE_T freeSpace = 0;
     UINT freeResources = 0;
     std::map<int, std::string> items;
 

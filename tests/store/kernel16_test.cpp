@@ -103,9 +103,9 @@ TEST(FreeFigures, FreeSpaceIsTheMachinesAvailableMemory)
             total = kb * 1024;
         in.ignore(64, '\n');
     }
-    DWORD free = GetFreeSpace(0);
+    SIZE_T free = GetFreeSpace(0);
     EXPECT_GT(free, 0u);
-    EXPECT_LE(free, std::min<unsigned long long>(total, 0xFFFFFFFFull));
+    EXPECT_LE(free, total);
 }
 
 TEST(FreeFigures, FreeResourcesFallAsDescriptorsAreUsed)
