@@ -287,6 +287,16 @@ sqlite3_int64 WalkPath(sqlite3* db, sqlite3_int64 parent, const char* path, bool
     return id;
 }
 
+// The open hive and the id of an open key in it, or the error a call returns.
+LONG OpenKeyInHive(HKEY key, sqlite3_int64* id, sqlite3** db)
+{
+    *id = KeyId(key);
+    if (*id < 0)
+        return ERROR_INVALID_HANDLE;
+    *db = OpenHive();
+    return *db ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 }  // namespace
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options,
@@ -297,12 +307,10 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, D
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    sqlite3_int64 parent = KeyId(key);
-    if (parent < 0)
-        return ERROR_INVALID_HANDLE;
-    sqlite3* db = OpenHive();
-    if (!db)
-        return ERROR_ACCESS_DENIED;
+    sqlite3_int64 parent;
+    sqlite3* db;
+    if (LONG err = OpenKeyInHive(key, &parent, &db))
+        return err;
     if (!Exec(db, "BEGIN IMMEDIATE"))
         return ERROR_ACCESS_DENIED;
     bool created = false;
@@ -321,14 +329,12 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPB
                       LPDWORD size)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id = KeyId(key);
-    if (id < 0)
-        return ERROR_INVALID_HANDLE;
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    sqlite3* db = OpenHive();
-    if (!db)
-        return ERROR_ACCESS_DENIED;
+    sqlite3_int64 id;
+    sqlite3* db;
+    if (LONG err = OpenKeyInHive(key, &id, &db))
+        return err;
     Stmt q(db, "SELECT type, data FROM vt_values WHERE key = ? AND folded = ?");
     if (!q)
         return ERROR_ACCESS_DENIED;
@@ -359,14 +365,12 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
                     DWORD size)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id = KeyId(key);
-    if (id < 0)
-        return ERROR_INVALID_HANDLE;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    sqlite3* db = OpenHive();
-    if (!db)
-        return ERROR_ACCESS_DENIED;
+    sqlite3_int64 id;
+    sqlite3* db;
+    if (LONG err = OpenKeyInHive(key, &id, &db))
+        return err;
     std::string bytes(reinterpret_cast<const char*>(data ? data : reinterpret_cast<const BYTE*>("")),
                       size);
     if (!Exec(db, "BEGIN IMMEDIATE"))
@@ -408,12 +412,10 @@ LONG VtRegOpenKey(HKEY parent, LPCSTR path, PHKEY result)
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    sqlite3_int64 from = KeyId(parent);
-    if (from < 0)
-        return ERROR_INVALID_HANDLE;
-    sqlite3* db = OpenHive();
-    if (!db)
-        return ERROR_ACCESS_DENIED;
+    sqlite3_int64 from;
+    sqlite3* db;
+    if (LONG err = OpenKeyInHive(parent, &from, &db))
+        return err;
     sqlite3_int64 id = WalkPath(db, from, path, false, nullptr);
     if (id < 0)
         return ERROR_FILE_NOT_FOUND;
@@ -424,12 +426,10 @@ LONG VtRegOpenKey(HKEY parent, LPCSTR path, PHKEY result)
 LONG VtRegListValues(HKEY key, std::vector<VtRegValue>* values)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id = KeyId(key);
-    if (id < 0)
-        return ERROR_INVALID_HANDLE;
-    sqlite3* db = OpenHive();
-    if (!db)
-        return ERROR_ACCESS_DENIED;
+    sqlite3_int64 id;
+    sqlite3* db;
+    if (LONG err = OpenKeyInHive(key, &id, &db))
+        return err;
     Stmt q(db, "SELECT name, type, data FROM vt_values WHERE key = ? ORDER BY rowid");
     if (!q)
         return ERROR_ACCESS_DENIED;
@@ -444,12 +444,10 @@ LONG VtRegListValues(HKEY key, std::vector<VtRegValue>* values)
 LONG VtRegListSubkeys(HKEY key, std::vector<std::string>* names)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id = KeyId(key);
-    if (id < 0)
-        return ERROR_INVALID_HANDLE;
-    sqlite3* db = OpenHive();
-    if (!db)
-        return ERROR_ACCESS_DENIED;
+    sqlite3_int64 id;
+    sqlite3* db;
+    if (LONG err = OpenKeyInHive(key, &id, &db))
+        return err;
     Stmt q(db, "SELECT name FROM vt_keys WHERE parent = ? ORDER BY folded");
     if (!q)
         return ERROR_ACCESS_DENIED;
@@ -464,12 +462,10 @@ LONG VtRegListSubkeys(HKEY key, std::vector<std::string>* names)
 LONG VtRegDeleteValue(HKEY key, LPCSTR name)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id = KeyId(key);
-    if (id < 0)
-        return ERROR_INVALID_HANDLE;
-    sqlite3* db = OpenHive();
-    if (!db)
-        return ERROR_ACCESS_DENIED;
+    sqlite3_int64 id;
+    sqlite3* db;
+    if (LONG err = OpenKeyInHive(key, &id, &db))
+        return err;
     Stmt del(db, "DELETE FROM vt_values WHERE key = ? AND folded = ?");
     if (!del)
         return ERROR_ACCESS_DENIED;
