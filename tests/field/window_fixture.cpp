@@ -11,6 +11,7 @@
 
 #include "field/fieldwnd.h"
 #include "field/render.h"
+#include "tests/support/qtapp.h"
 #include "platform/user/internal.h"
 #include "shell/appstate.h"
 #include "shell/commands.h"
@@ -37,15 +38,7 @@ namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_field";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        vt::InitFonts();
-    }
+    void SetUp() override { StartTestQt(); }
 };
 [[maybe_unused]] ::testing::Environment* const env =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);

@@ -8,24 +8,14 @@
 #include <filesystem>
 
 #include "platform/user/core.h"
+#include "tests/support/qtapp.h"
 
 namespace vt::testing {
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_platform";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        InitFonts();
-    }
-
-private:
-    QApplication* app_ = nullptr;
+    void SetUp() override { StartTestQt(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const env =

@@ -20,5 +20,5 @@ foreach(b ${VT_BUILDS})
             ${CMAKE_CURRENT_LIST_DIR}/ui_accel_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_dialog_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_msgbox_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_modal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_filedlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_drop_test.cpp
-    LIBS vt_platform_${b} ${ui_parts})
+    LIBS vt_platform_${b} ${ui_parts} vt_testqt_${b})
 endforeach()

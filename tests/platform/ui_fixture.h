@@ -14,6 +14,7 @@
 
 #include "platform/testhook.h"
 #include "platform/user/internal.h"
+#include "tests/support/qtapp.h"
 #include "platform/winapi.h"
 #include "tests/platform/ui_resources.h"
 
@@ -51,13 +52,7 @@ class UiTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "platform_ui";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) {
-            new QApplication(argc, argv);
-            vt::InitFonts();
-        }
+        StartTestQt();
         static bool registered = false;
         if (!registered) {
             registered = true;

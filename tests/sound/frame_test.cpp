@@ -15,19 +15,13 @@
 #include "shell/commands.h"
 #include "sound/sound.h"
 #include "tests/sound/media.h"
+#include "tests/support/qtapp.h"
 
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_sound_frame";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
+    void SetUp() override { StartTestQt(); }
 };
 [[maybe_unused]] ::testing::Environment* const env =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);

@@ -1,0 +1,4 @@
+// The one QApplication of a test executable, started as the layer's main starts it.
+#pragma once
+
+void StartTestQt();
