@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/comdlg/filter.h"
+#include "platform/host.h"
 #include "platform/user/modal.h"
 
 namespace vt {
@@ -142,10 +143,7 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
     if (!folder.empty() && !IsFolder(Absolute(folder)))
         folder.clear();
     if (folder.empty() && ofn->lpstrInitialDir) {
-        std::string dir(ofn->lpstrInitialDir);
-        for (char& c : dir)
-            if (c == '\\')
-                c = '/';
+        std::string dir = vt::HostPath(ofn->lpstrInitialDir);
         if (IsFolder(Absolute(dir)))
             folder = dir;
     }

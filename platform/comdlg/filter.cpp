@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/user/text.h"
 
 namespace vt {
@@ -76,10 +77,7 @@ InitialName SplitInitialName(const char* buffer, size_t maxBytes)
     InitialName n;
     if (!buffer || maxBytes == 0)
         return n;
-    std::string s(buffer, strnlen(buffer, maxBytes));
-    for (char& c : s)
-        if (c == '\\')
-            c = '/';
+    std::string s = vt::HostPath(std::string_view(buffer, strnlen(buffer, maxBytes)));
     size_t slash = s.rfind('/');
     if (slash == std::string::npos) {
         n.file = s;

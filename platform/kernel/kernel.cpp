@@ -12,22 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel/datadir.h"
 #include "platform/winapi.h"
-
-namespace {
-
-// Paths the program builds use backslashes between folders.
-std::string HostPath(const char* path)
-{
-    std::string p = path;
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    return p;
-}
-
-}  // namespace
 
 HFILE _lopen(LPCSTR path, int mode)
 {
@@ -40,7 +27,7 @@ HFILE _lopen(LPCSTR path, int mode)
     case OF_READWRITE: flags |= O_RDWR; break;
     default: return HFILE_ERROR;
     }
-    int fd = open(HostPath(path).c_str(), flags);
+    int fd = open(vt::HostPath(path).c_str(), flags);
     return fd < 0 ? HFILE_ERROR : fd;
 }
 
@@ -103,24 +90,11 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
         return;
     MEMORYSTATUS s{};
     s.dwLength = sizeof s;
-    uint64_t total = 0, avail = 0, swapTotal = 0, swapFree = 0;
-    bool haveAvail = false;
-    if (FILE* f = std::fopen("/proc/meminfo", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned long long kb = 0;
-            if (std::sscanf(line, "MemTotal: %llu kB", &kb) == 1)
-                total = kb * 1024;
-            else if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
-                avail = kb * 1024;
-                haveAvail = true;
-            } else if (std::sscanf(line, "SwapTotal: %llu kB", &kb) == 1)
-                swapTotal = kb * 1024;
-            else if (std::sscanf(line, "SwapFree: %llu kB", &kb) == 1)
-                swapFree = kb * 1024;
-        }
-        std::fclose(f);
-    }
+    vt::MemInfo mem;
+    vt::ReadMemInfo(&mem);
+    uint64_t total = mem.total, avail = mem.available;
+    uint64_t swapTotal = mem.swapTotal, swapFree = mem.swapFree;
+    bool haveAvail = mem.haveAvailable;
     if (total == 0 || !haveAvail) {
         struct sysinfo si;
         if (sysinfo(&si) == 0) {

@@ -18,12 +18,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/kernel/datadir.h"
 #include "platform/winapi.h"
 
 namespace {
-
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // ASCII case-insensitive comparison that steps over Shift-JIS pairs whole.
 bool SameName(std::string_view a, std::string_view b)
@@ -32,7 +31,7 @@ bool SameName(std::string_view a, std::string_view b)
         return false;
     for (size_t i = 0; i < a.size(); i++) {
         unsigned char x = a[i], y = b[i];
-        if (IsLead(x)) {
+        if (vt::IsCp932Lead(x)) {
             if (x != y)
                 return false;
             if (i + 1 < a.size()) {
@@ -67,10 +66,7 @@ std::string ProfilePath(LPCSTR file)
     std::string name = file ? file : "";
     if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos)
         return VtDataDir() + "/" + name;
-    for (char& c : name)
-        if (c == '\\')
-            c = '/';
-    return name;
+    return vt::HostPath(name);
 }
 
 bool ReadWhole(const std::string& path, std::string* out)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/winapi.h"
 
 DWORD GetWinFlags() { return WF_PMODE | WF_ENHANCED | WF_CPU486; }
@@ -13,16 +14,10 @@ DWORD GetWinFlags() { return WF_PMODE | WF_ENHANCED | WF_CPU486; }
 // MemAvailable of /proc/meminfo in bytes.
 SIZE_T GetFreeSpace(UINT flags)
 {
-    FILE* f = std::fopen("/proc/meminfo", "r");
-    if (!f)
+    vt::MemInfo mem;
+    if (!vt::ReadMemInfo(&mem))
         return 0;
-    char line[256];
-    unsigned long long kb = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f))
-        found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
-    std::fclose(f);
-    return static_cast<SIZE_T>(kb * 1024ULL);
+    return static_cast<SIZE_T>(mem.available);
 }
 
 // The share of this process's file descriptors still free (open ones counted in

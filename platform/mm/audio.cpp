@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/host.h"
 #include "platform/mm/internal.h"
 #include "platform/mm/libs.h"
 
@@ -64,11 +65,7 @@ void Shutdown()
 
 std::string FilePath(const char* path)
 {
-    std::string out(path ? path : "");
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
+    return HostPath(path);
 }
 
 }  // namespace vt::mm

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel/datadir.h"
 #include "platform/registry/hive.h"
 #include "platform/winapi.h"
@@ -45,7 +46,7 @@ std::string Fold(const char* name)
         return out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++) {
         unsigned char c = *p;
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        if (vt::IsCp932Lead(c)) {
             out += static_cast<char>(c);
             if (p[1]) {
                 p++;

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/host.h"
 #include "platform/user/core.h"
 #include "platform/user/resource.h"
 
@@ -856,7 +857,7 @@ int GetWindowTextA(HWND hwnd, LPSTR text, int maxCount)
     size_t i = 0;
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(w->text[i]);
-        size_t len = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+        size_t len = vt::IsCp932Lead(c) ? 2 : 1;
         if (i + len > n)
             break;
         i += len;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/host.h"
 #include "tests/platform/qtenv.h"
 
 using namespace vt::testing;
@@ -115,6 +116,52 @@ TEST_F(KernelTest, MemoryFiguresAreTheMachines)
     EXPECT_LE(ms.dwAvailPhys, ms.dwTotalPhys);
     EXPECT_LE(ms.dwMemoryLoad, 100u);
     EXPECT_GE(ms.dwTotalPageFile, ms.dwTotalPhys);
+}
+
+TEST(HostHelpers, LeadBytesAreTheJapaneseCodePages)
+{
+    struct Case {
+        unsigned char byte;
+        bool lead;
+    } cases[] = {
+        {0x00, false}, {0x41, false}, {0x7F, false}, {0x80, false}, {0x81, true},
+        {0x88, true},  {0x9F, true},  {0xA0, false}, {0xB1, false}, {0xDF, false},
+        {0xE0, true},  {0xEA, true},  {0xFC, true},  {0xFD, false}, {0xFF, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vt::IsCp932Lead(c.byte), c.lead) << std::hex << int(c.byte);
+}
+
+TEST(HostHelpers, HostPathTurnsEveryBackslashIntoASlash)
+{
+    EXPECT_EQ(vt::HostPath("C:\\GAME\\BLOCK.BMP"), "C:/GAME/BLOCK.BMP");
+    EXPECT_EQ(vt::HostPath("\\\\srv\\"), "//srv/");
+    // Other bytes pass through, non-UTF-8 bytes too (a CP932 name of the file system).
+    EXPECT_EQ(vt::HostPath("dir/\x83\x7C.bmp"), "dir/\x83\x7C.bmp");
+    EXPECT_EQ(vt::HostPath(static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(vt::HostPath(std::string_view("a\\b\0c\\d", 7)), std::string("a/b\0c/d", 7));
+}
+
+TEST_F(KernelTest, MemInfoReadsTheFourFiguresInBytes)
+{
+    Write(home + "/meminfo",
+          "MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:   12000000 kB\n"
+          "SwapTotal:       2000000 kB\nSwapFree:        1500000 kB\n");
+    vt::MemInfo m;
+    ASSERT_TRUE(vt::ReadMemInfo(&m, (home + "/meminfo").c_str()));
+    EXPECT_EQ(m.total, 16000000ull * 1024);
+    EXPECT_EQ(m.available, 12000000ull * 1024);  // above 4 GB: no 32-bit cut
+    EXPECT_EQ(m.swapTotal, 2000000ull * 1024);
+    EXPECT_EQ(m.swapFree, 1500000ull * 1024);
+    EXPECT_TRUE(m.haveTotal);
+    EXPECT_TRUE(m.haveAvailable);
+    // An old kernel without MemAvailable: the flag says so.
+    Write(home + "/meminfo", "MemTotal: 1000 kB\nMemFree: 10 kB\n");
+    ASSERT_TRUE(vt::ReadMemInfo(&m, (home + "/meminfo").c_str()));
+    EXPECT_TRUE(m.haveTotal);
+    EXPECT_FALSE(m.haveAvailable);
+    EXPECT_EQ(m.available, 0u);
+    EXPECT_FALSE(vt::ReadMemInfo(&m, (home + "/missing").c_str()));
 }
 
 TEST_F(KernelTest, TickCountCountsMilliseconds)

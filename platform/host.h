@@ -1,0 +1,72 @@
+// Small facts about the host system that every library of the layer may use. Header only,
+// so that any layer library (and its tests) can include it without linking another part.
+//   IsCp932Lead   the first byte of a double-byte character of the Japanese code page
+//   HostPath      a path the program builds, with backslashes, as the file system's path
+//   ReadMemInfo   the machine's memory figures from /proc/meminfo
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+// True for the bytes that begin a two-byte character in CP932 (0x81..0x9F, 0xE0..0xFC); the
+// byte after one is its second half, whatever its value.
+constexpr bool IsCp932Lead(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Paths the program builds use backslashes between folders; the file system uses slashes.
+// Every other byte passes through unchanged.
+inline std::string HostPath(std::string_view path)
+{
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+inline std::string HostPath(const char* path) { return HostPath(std::string_view(path ? path : "")); }
+
+// The figures of /proc/meminfo in bytes; a have... flag is false where the line is missing.
+struct MemInfo {
+    uint64_t total = 0;
+    uint64_t available = 0;
+    uint64_t swapTotal = 0;
+    uint64_t swapFree = 0;
+    bool haveTotal = false;
+    bool haveAvailable = false;
+};
+
+// Reads MemTotal, MemAvailable, SwapTotal and SwapFree; false when the file cannot be read.
+// The path is there for tests; the kernel's file is the default.
+inline bool ReadMemInfo(MemInfo* out, const char* path = "/proc/meminfo")
+{
+    *out = MemInfo{};
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return false;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long kb = 0;
+        if (std::sscanf(line, "MemTotal: %llu kB", &kb) == 1) {
+            out->total = kb * 1024;
+            out->haveTotal = true;
+        } else if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+            out->available = kb * 1024;
+            out->haveAvailable = true;
+        } else if (std::sscanf(line, "SwapTotal: %llu kB", &kb) == 1) {
+            out->swapTotal = kb * 1024;
+        } else if (std::sscanf(line, "SwapFree: %llu kB", &kb) == 1) {
+            out->swapFree = kb * 1024;
+        }
+    }
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace vt
