@@ -35,6 +35,18 @@ void PreloadSoundLibs();
 // A path as the program writes it, as a file-system path: a backslash separates folders.
 std::string FilePath(const char* path);
 
+// A sound file opened for reading (file.cpp). The open never blocks, and only a regular file
+// is kept: a FIFO, a device, a directory or a socket is Unusable, as is a file that cannot be
+// opened for another reason than its absence. fd is -1 unless kind is Regular; the caller
+// closes it.
+struct SoundFile {
+    int fd;
+    enum Kind { Regular, Missing, Unusable } kind;
+};
+SoundFile OpenSoundFile(const char* path);
+// Reads the whole file behind fd, from where it stands, when it holds at most limit bytes.
+bool ReadSoundFile(int fd, size_t limit, std::vector<unsigned char>& data);
+
 // State for tests.
 bool EffectPlaying();
 std::string EffectFile();       // the file of the effect on the channel, as given

@@ -12,8 +12,8 @@ namespace vt::mm {
 // Every function of the libraries the layer calls, with the library that has it.
 #define VT_SOUND_FUNCTIONS(X)                                                                    \
     X(sdl, SDL_SetHint) X(sdl, SDL_InitSubSystem) X(sdl, SDL_QuitSubSystem)                      \
-    X(sdl, SDL_RWFromFile) X(sdl, SDL_RWsize) X(sdl, SDL_RWread) X(sdl, SDL_RWseek)             \
-    X(sdl, SDL_RWclose) X(sdl, SDL_Delay)                                                        \
+    X(sdl, SDL_RWFromFP) X(sdl, SDL_RWread) X(sdl, SDL_RWseek) X(sdl, SDL_RWclose)              \
+    X(sdl, SDL_Delay)                                                        \
     X(mixer, Mix_OpenAudio) X(mixer, Mix_QuerySpec) X(mixer, Mix_AllocateChannels)               \
     X(mixer, Mix_CloseAudio) X(mixer, Mix_HookMusic) X(mixer, Mix_LoadWAV_RW)                   \
     X(mixer, Mix_FreeChunk) X(mixer, Mix_HaltChannel) X(mixer, Mix_Playing)                     \

@@ -3,6 +3,8 @@
 // the mixer's music stream (synth.cpp); the end of a "play ... notify" posts MM_MCINOTIFY to
 // the callback window through the UI thread's queue.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -111,15 +113,8 @@ void Answer(LPSTR answer, UINT size, const char* text)
     answer[n] = 0;
 }
 
-// The bytes of a file of at most 64 MB; false when it cannot be read whole.
-bool ReadWhole(SDL_RWops* rw, std::vector<unsigned char>& data)
-{
-    const Sint64 size = Lib().SDL_RWsize(rw);
-    if (size < 0 || size > (64 << 20))
-        return false;
-    data.resize(static_cast<size_t>(size));
-    return Lib().SDL_RWread(rw, data.data(), 1, data.size()) == data.size();
-}
+// The largest tune the sequencer reads.
+constexpr size_t MAX_TUNE_BYTES = 64 << 20;
 
 MCIERROR Open(const std::string& rest, HWND callback, bool notify)
 {
@@ -142,12 +137,14 @@ MCIERROR Open(const std::string& rest, HWND callback, bool notify)
         return MCIERR_DUPLICATE_ALIAS;
     if (!AudioOpen())
         return MCIERR_DEVICE_NOT_READY;
-    SDL_RWops* rw = Lib().SDL_RWFromFile(FilePath(path.c_str()).c_str(), "rb");
-    if (!rw)
+    const SoundFile file = OpenSoundFile(path.c_str());
+    if (file.kind == SoundFile::Missing)
         return MCIERR_FILE_NOT_FOUND;
+    if (file.kind != SoundFile::Regular)
+        return MCIERR_INVALID_FILE;
     std::vector<unsigned char> data;
-    const bool read = ReadWhole(rw, data);
-    Lib().SDL_RWclose(rw);
+    const bool read = ReadSoundFile(file.fd, MAX_TUNE_BYTES, data);
+    close(file.fd);
     // The synthesizer is given only files whose chunks and events are all in place.
     std::vector<std::pair<int, int>> programs;
     const double seconds = read ? MidiLength(data.data(), data.size(), &programs) : -1;

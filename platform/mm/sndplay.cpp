@@ -1,5 +1,8 @@
 // sndPlaySoundA: WAV files on the one effect channel.
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "platform/mm/internal.h"
@@ -13,12 +16,23 @@ Mix_Chunk* effect = nullptr;  // the sound on the channel, freed when the next o
 std::string effectFile;
 int effectStarts = 0;
 
-// Only RIFF WAVE files are effects, whatever else the mixer could decode.
+// Only RIFF WAVE files are effects, whatever else the mixer could decode. The mixer reads
+// the file through the descriptor opened here, so nothing opens the path a second time.
 Mix_Chunk* LoadWave(const char* path)
 {
-    SDL_RWops* rw = Lib().SDL_RWFromFile(FilePath(path).c_str(), "rb");
-    if (!rw)
+    const SoundFile file = OpenSoundFile(path);
+    if (file.fd < 0)
         return nullptr;
+    std::FILE* stream = fdopen(file.fd, "rb");
+    if (!stream) {
+        close(file.fd);
+        return nullptr;
+    }
+    SDL_RWops* rw = Lib().SDL_RWFromFP(stream, SDL_TRUE);
+    if (!rw) {
+        std::fclose(stream);
+        return nullptr;
+    }
     char head[12] = {};
     const bool wave = Lib().SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
                       std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;

@@ -1,5 +1,13 @@
 // The multimedia layer itself: the effect channel and the sequencer's command strings.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "tests/sound/fixture.h"
@@ -37,9 +45,79 @@ bool Successful()
     return false;
 }
 
+// Files that are no regular files, each under a name in dir (or a device of the system).
+struct NotRegular {
+    const char* what;
+    std::string (*make)(const std::filesystem::path& dir);
+};
+const NotRegular kNotRegular[] = {
+    {"FIFO with no writer",
+     [](const std::filesystem::path& dir) {
+         const std::string path = (dir / "fifo.wav").string();
+         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         return path;
+     }},
+    {"/dev/zero", [](const std::filesystem::path&) { return std::string("/dev/zero"); }},
+    {"/dev/urandom", [](const std::filesystem::path&) { return std::string("/dev/urandom"); }},
+    {"directory",
+     [](const std::filesystem::path& dir) {
+         std::filesystem::create_directory(dir / "folder.wav");
+         return (dir / "folder.wav").string();
+     }},
+    {"socket",
+     [](const std::filesystem::path& dir) {
+         const std::string path = (dir / "socket.wav").string();
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         EXPECT_LT(path.size(), sizeof addr.sun_path);
+         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+         const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+         EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         EXPECT_EQ(listen(s, 1), 0);  // listening, so that an open could wait on it
+         return path;
+     }},
+};
+
+// Runs call on a thread of its own and says whether it returned within a second. A call
+// held up in open() on a FIFO is let go by opening the FIFO for writing.
+bool ReturnsAtOnce(const std::string& path, const std::function<void()>& call)
+{
+    int done[2];
+    if (pipe(done) != 0)
+        return false;
+    std::thread runner([&] {
+        call();
+        close(done[1]);
+    });
+    pollfd p{done[0], POLLIN, 0};
+    const bool returned = poll(&p, 1, 1000) == 1;
+    if (!returned) {
+        const int w = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0)
+            close(w);
+    }
+    runner.join();
+    close(done[0]);
+    return returned;
+}
+
 }  // namespace
 
 using EffectChannelTest = SoundFixture;
+
+TEST_F(EffectChannelTest, FilesThatAreNotRegularAreNotPlayableAndNeverBlock)
+{
+    WriteWav(Path("a.wav"), 3.0);
+    ASSERT_TRUE(sndPlaySoundA(Path("a.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
+    for (const auto& c : kNotRegular) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.make(dir);
+        BOOL played = TRUE;
+        EXPECT_TRUE(ReturnsAtOnce(path, [&] { played = sndPlaySoundA(path.c_str(), SND_ASYNC); }));
+        EXPECT_FALSE(played);
+        EXPECT_EQ(vt::mm::EffectFile(), Path("a.wav"));
+    }
+}
 
 TEST_F(EffectChannelTest, NoStopFailsWhileAnEffectPlaysAndOtherwiseInterrupts)
 {
@@ -161,6 +239,20 @@ TEST_F(SequencerTest, OpenTakesThePathUpToItsTypeAndLoadsOnlyMidiFiles)
         EXPECT_EQ(r == 0, c.plays);
         EXPECT_EQ(Ask("capability vitr_mid can play wait") == "true", c.plays);
         EXPECT_EQ(vt::mm::MusicDeviceId() != 0, c.plays);
+        Mci("close vitr_mid");
+    }
+}
+
+TEST_F(SequencerTest, FilesThatAreNotRegularAreNotPlayableAndNeverBlock)
+{
+    for (const auto& c : kNotRegular) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.make(dir);
+        MCIERROR opened = 0;
+        EXPECT_TRUE(ReturnsAtOnce(path, [&] { opened = Mci("open " + path + " type sequencer alias vitr_mid"); }));
+        EXPECT_NE(opened, 0u);
+        EXPECT_EQ(Ask("capability vitr_mid can play wait"), "");
+        EXPECT_EQ(vt::mm::MusicDeviceId(), 0);
         Mci("close vitr_mid");
     }
 }
