@@ -66,6 +66,10 @@ bool RunOnUiThread(void (*fn)(unsigned), unsigned arg);
 // bytes are no complete MIDI file; programs, if given, receives each (channel, program).
 double MidiLength(const unsigned char* data, size_t size,
                   std::vector<std::pair<int, int>>* programs = nullptr);
+// For a file MidiLength accepts: whether the synthesizer can keep its time (it counts ticks
+// a quarter note, not SMPTE frames), and where the standard MIDI file it reads starts (past
+// a RIFF RMID wrapper).
+bool SynthKeepsTime(const unsigned char* data, size_t size, size_t& start);
 
 // The synthesizer behind the sequencer (synth.cpp). SynthOpen takes a tune (seconds: its
 // length, 0 when unknown) and leaves it at its start, false when the soundfont cannot be

@@ -148,9 +148,10 @@ MCIERROR Open(const std::string& rest, HWND callback, bool notify)
     // The synthesizer is given only files whose chunks and events are all in place.
     std::vector<std::pair<int, int>> programs;
     const double seconds = read ? MidiLength(data.data(), data.size(), &programs) : -1;
-    if (seconds < 0)
+    size_t start = 0;
+    if (seconds < 0 || !SynthKeepsTime(data.data(), data.size(), start))
         return MCIERR_INVALID_FILE;
-    if (!SynthOpen(data.data(), data.size(), seconds, programs))
+    if (!SynthOpen(data.data() + start, data.size() - start, seconds, programs))
         return MCIERR_DEVICE_NOT_READY;
     seq.state = Seq::AtStart;
     seq.alias = alias;

@@ -85,14 +85,37 @@ bool WalkTrack(const unsigned char* p, const unsigned char* end, uint64_t& lastT
 
 }  // namespace
 
-double MidiLength(const unsigned char* data, size_t size, std::vector<std::pair<int, int>>* programs)
+namespace {
+
+// Where the standard MIDI file starts: past the RIFF RMID wrapper, if any; -1 when the
+// wrapper is another RIFF form.
+long SmfStart(const unsigned char* data, size_t size)
 {
-    size_t pos = 0;
     if (size >= 20 && std::memcmp(data, "RIFF", 4) == 0) {
         if (std::memcmp(data + 8, "RMID", 4) != 0 || std::memcmp(data + 12, "data", 4) != 0)
             return -1;
-        pos = 20;
+        return 20;
     }
+    return 0;
+}
+
+}  // namespace
+
+bool SynthKeepsTime(const unsigned char* data, size_t size, size_t& start)
+{
+    const long at = SmfStart(data, size);
+    if (at < 0 || size < static_cast<size_t>(at) + 14)
+        return false;
+    start = static_cast<size_t>(at);
+    return !(data[start + 12] & 0x80);
+}
+
+double MidiLength(const unsigned char* data, size_t size, std::vector<std::pair<int, int>>* programs)
+{
+    const long start = SmfStart(data, size);
+    if (start < 0)
+        return -1;
+    size_t pos = static_cast<size_t>(start);
     if (size < pos + 14 || std::memcmp(data + pos, "MThd", 4) != 0)
         return -1;
     const uint32_t headerLength = Be32(data + pos + 4);

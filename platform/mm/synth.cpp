@@ -138,6 +138,14 @@ Outline LookAtSoundFont(const std::string& path)
     return info && sdta && presets ? Outline::Whole : Outline::Damaged;
 }
 
+void SynthLog(int, const char* message, void*)
+{
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        std::fprintf(stderr, "vitrel: the synthesizer reports: %s (further reports are not shown)\n",
+                     message ? message : "");
+}
+
 bool MakeSynth()
 {
     if (fs.synth)
@@ -145,6 +153,10 @@ bool MakeSynth()
     if (fs.failed)
         return false;
     fs.failed = true;
+    // The synthesizer's errors can come for every event or every loop of a tune: the first
+    // is said once, the rest are dropped.
+    Lib().fluid_set_log_function(FLUID_PANIC, SynthLog, nullptr);
+    Lib().fluid_set_log_function(FLUID_ERR, SynthLog, nullptr);
     Lib().fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     Lib().fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     Lib().fluid_set_log_function(FLUID_DBG, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -77,6 +78,27 @@ const NotRegular kNotRegular[] = {
          return path;
      }},
 };
+
+// What call writes to the process's standard error.
+std::string StderrOf(const std::function<void()>& call)
+{
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* capture = std::tmpfile();
+    if (saved < 0 || !capture)
+        return "(no capture)";
+    dup2(fileno(capture), 2);
+    call();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string out;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;)
+        out.push_back(static_cast<char>(c));
+    std::fclose(capture);
+    return out;
+}
 
 // Runs call on a thread of its own and says whether it returned within a second. A call
 // held up in open() on a FIFO is let go by opening the FIFO for writing.
@@ -254,6 +276,44 @@ TEST_F(SequencerTest, FilesThatAreNotRegularAreNotPlayableAndNeverBlock)
         EXPECT_EQ(Ask("capability vitr_mid can play wait"), "");
         EXPECT_EQ(vt::mm::MusicDeviceId(), 0);
         Mci("close vitr_mid");
+    }
+}
+
+TEST_F(SequencerTest, TunesTheSynthesizerCannotKeepTimeForAreRefusedAtOpenAndPrintNothing)
+{
+    WriteMidi(Path("tune.mid"), 2.0);
+    const std::string tune = ReadFile(Path("tune.mid"));
+    // The time division of the header: 25 or 30 frames a second and ticks a frame.
+    const auto smpte = [&](unsigned char fps, unsigned char ticks) {
+        std::string s = tune;
+        s[12] = static_cast<char>(-fps);
+        s[13] = static_cast<char>(ticks);
+        return s;
+    };
+    std::string riff = "RIFF" + std::string(4, '\0') + "RMIDdata" + std::string(4, '\0') + tune;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool plays;
+    } cases[] = {
+        {"SMPTE 25 fps", smpte(25, 40), false},
+        {"SMPTE 30 fps", smpte(30, 80), false},
+        {"ticks a quarter", tune, true},
+        {"wrapped in RIFF", riff, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path("case.mid"), c.bytes);
+        const std::string printed = StderrOf([&] {
+            EXPECT_EQ(Mci("open " + Path("case.mid") + " type sequencer alias vitr_mid") == 0, c.plays);
+            EXPECT_EQ(Ask("capability vitr_mid can play wait") == "true", c.plays);
+            EXPECT_EQ(Mci("play vitr_mid") == 0, c.plays);
+            Pump(300, nullptr);
+            EXPECT_EQ(vt::mm::MusicSounding(), c.plays);
+            EXPECT_EQ(vt::mm::MusicSecondsPlayed() > 0.2, c.plays);
+            Mci("close vitr_mid");
+        });
+        EXPECT_EQ(printed, "");
     }
 }
 
