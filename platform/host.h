@@ -2,9 +2,15 @@
 // so that any layer library (and its tests) can include it without linking another part.
 //   IsCp932Lead   the first byte of a double-byte character of the Japanese code page
 //   HostPath      a path the program builds, with backslashes, as the file system's path
+//   OpenRegularFile  open(2) that never blocks and opens nothing but a regular file
 //   ReadMemInfo   the machine's memory figures from /proc/meminfo
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +38,35 @@ inline std::string HostPath(std::string_view path)
 
 inline std::string HostPath(const char* path) { return HostPath(std::string_view(path ? path : "")); }
 
+// Opens path as open(2) does, but only a regular file. A FIFO, a device, a directory or a
+// socket in its place is never waited for and never read: the open is made without blocking,
+// the descriptor's type is checked, and anything but a regular file fails with EISDIR (a
+// directory) or ENXIO (anything else). The descriptor returned blocks as usual again and is
+// closed on exec; flags are those of open(2).
+inline int OpenRegularFile(const char* path, int flags, mode_t mode = 0)
+{
+    int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int why = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        int now = fcntl(fd, F_GETFL);
+        if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+            int why = errno;
+            ::close(fd);
+            errno = why;
+            return -1;
+        }
+    }
+    return fd;
+}
+
 // The figures of /proc/meminfo in bytes; a have... flag is false where the line is missing.
 struct MemInfo {
     uint64_t total = 0;
@@ -47,9 +82,14 @@ struct MemInfo {
 inline bool ReadMemInfo(MemInfo* out, const char* path = "/proc/meminfo")
 {
     *out = MemInfo{};
-    FILE* f = std::fopen(path, "re");
-    if (!f)
+    int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0)
         return false;
+    FILE* f = fdopen(fd, "r");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
         unsigned long long kb = 0;

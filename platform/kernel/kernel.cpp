@@ -20,14 +20,16 @@ HFILE _lopen(LPCSTR path, int mode)
 {
     if (!path)
         return HFILE_ERROR;
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (mode & 3) {
-    case OF_READ: flags |= O_RDONLY; break;
-    case OF_WRITE: flags |= O_WRONLY; break;
-    case OF_READWRITE: flags |= O_RDWR; break;
+    case OF_READ: flags = O_RDONLY; break;
+    case OF_WRITE: flags = O_WRONLY; break;
+    case OF_READWRITE: flags = O_RDWR; break;
     default: return HFILE_ERROR;
     }
-    int fd = open(vt::HostPath(path).c_str(), flags);
+    // Only a regular file opens: a FIFO, a device or a folder named here is a file that
+    // cannot be opened, and never holds the program up.
+    int fd = vt::OpenRegularFile(vt::HostPath(path).c_str(), flags);
     return fd < 0 ? HFILE_ERROR : fd;
 }
 
@@ -117,11 +119,14 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
     // The user part of the address space, less what this process has mapped.
     uint64_t vtotal = (uint64_t(1) << 47) - (uint64_t(1) << 16);
     uint64_t vsize = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "re")) {
+    int fd = vt::OpenRegularFile("/proc/self/statm", O_RDONLY);
+    if (FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr) {
         unsigned long long pages = 0;
         if (std::fscanf(f, "%llu", &pages) == 1)
             vsize = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
         std::fclose(f);
+    } else if (fd >= 0) {
+        close(fd);
     }
     s.dwTotalVirtual = static_cast<SIZE_T>(vtotal);
     s.dwAvailVirtual = static_cast<SIZE_T>(vsize < vtotal ? vtotal - vsize : 0);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/kernel/datadir.h"
 #include "platform/user/internal.h"
 
@@ -28,7 +29,8 @@ VtModule previous{0};
 bool AnotherInstanceRuns()
 {
     std::string path = VtDataDir() + "/vitr.lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Only a regular file serves: a FIFO or a device in its place is never waited on.
+    int fd = vt::OpenRegularFile(path.c_str(), O_RDWR | O_CREAT, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "vitr: cannot open %s; not checking for another copy.\n",
                      path.c_str());

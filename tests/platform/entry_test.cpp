@@ -114,4 +114,34 @@ TEST_F(EntryTest, PreviousInstanceIsAnotherRunningCopy)
     EXPECT_NE(report.find("prev=0"), std::string::npos) << report;  // the lock went with it
 }
 
+#ifdef VT_BUILD16
+// A lock that is not a regular file is not used: the copy starts at once, checks for no
+// other copy and says so.
+TEST_F(EntryTest, LockThatIsNotAFileIsNeverWaitedOn)
+{
+    struct Case {
+        const char* what;
+        bool fifo;
+    } cases[] = {{"fifo", true}, {"folder", false}};
+    for (const Case& c : cases) {
+        std::string dir = home + "/" + c.what;
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        std::string lock = dir + "/vitr.lock";
+        ASSERT_EQ(c.fifo ? mkfifo(lock.c_str(), 0600) : mkdir(lock.c_str(), 0700), 0);
+        alarm(20);  // a hang ends the test here
+        Probe first = Start({"hold"}, dir);
+        EXPECT_NE(Report(first).find("prev=0"), std::string::npos) << c.what;
+        Probe second = Start({}, dir);
+        std::string report = Report(second);
+        Finish(second);
+        Finish(first);
+        alarm(0);
+        EXPECT_NE(report.find("prev=0"), std::string::npos) << c.what << ": " << report;
+        struct stat st;
+        ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true) << c.what;
+    }
+}
+#endif
+
 }  // namespace

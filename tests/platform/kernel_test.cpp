@@ -1,12 +1,16 @@
 // Kernel basics: files by handle, the current directory, WIN.INI, memory figures.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "tests/platform/qtenv.h"
@@ -39,6 +43,92 @@ TEST_F(KernelTest, FilesOpenByBackslashPathsAndReadToTheEnd)
     EXPECT_EQ(_lclose(f), 0);
     EXPECT_EQ(_lopen((home + "/missing.bmp").c_str(), OF_READ), HFILE_ERROR);
     EXPECT_EQ(_lread(-1, buf, 4), UINT(HFILE_ERROR));
+}
+
+// Names that are not regular files. Opening any of them must come back at once (a FIFO
+// opened for reading the plain way waits for a writer for ever) and fail.
+class NotAFileTest : public KernelTest {
+protected:
+    void SetUp() override
+    {
+        KernelTest::SetUp();
+        ASSERT_EQ(mkfifo((home + "/fifo.bmp").c_str(), 0600), 0);
+        ASSERT_EQ(mkdir((home + "/folder.bmp").c_str(), 0700), 0);
+        ASSERT_EQ(symlink((home + "/fifo.bmp").c_str(), (home + "/link.bmp").c_str()), 0);
+        sock = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(sock, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string path = home + "/socket.bmp";
+        ASSERT_LT(path.size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(listen(sock, 1), 0);
+        // A hang ends the test process with SIGALRM instead of waiting for ctest's timeout.
+        alarm(20);
+    }
+    void TearDown() override
+    {
+        alarm(0);
+        if (sock >= 0)
+            close(sock);
+        KernelTest::TearDown();
+    }
+    std::vector<std::string> Names() const
+    {
+        return {home + "/fifo.bmp", home + "/folder.bmp", home + "/link.bmp",
+                home + "/socket.bmp", "/dev/zero", "/dev/urandom", "/dev/null"};
+    }
+    int sock = -1;
+};
+
+TEST_F(NotAFileTest, OpensNothingButRegularFiles)
+{
+    for (int mode : {OF_READ, OF_WRITE, OF_READWRITE})
+        for (const std::string& name : Names())
+            EXPECT_EQ(_lopen(name.c_str(), mode), HFILE_ERROR) << name << " mode " << mode;
+    // The same with the program's backslashes.
+    std::string dos = home + "\\fifo.bmp";
+    EXPECT_EQ(_lopen(dos.c_str(), OF_READ), HFILE_ERROR);
+    // A regular file behind a link still opens, and reads block as usual (to the end).
+    Write(home + "/BLOCK.BMP", std::string(5000, 'b'));
+    ASSERT_EQ(symlink((home + "/BLOCK.BMP").c_str(), (home + "/pattern.bmp").c_str()), 0);
+    HFILE f = _lopen((home + "/pattern.bmp").c_str(), OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(fcntl(f, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(fcntl(f, F_GETFD) & FD_CLOEXEC, 0);
+    std::vector<char> buf(6000);
+    EXPECT_EQ(_lread(f, buf.data(), UINT(buf.size())), 5000u);
+    EXPECT_EQ(_lclose(f), 0);
+}
+
+TEST_F(NotAFileTest, HostOpenSaysWhyAndCreatesOnlyFiles)
+{
+    struct Case {
+        std::string name;
+        int flags;
+        int err;
+    } cases[] = {
+        {home + "/fifo.bmp", O_RDONLY, ENXIO},
+        {home + "/fifo.bmp", O_RDWR | O_CREAT, ENXIO},
+        {home + "/link.bmp", O_RDONLY, ENXIO},
+        {home + "/folder.bmp", O_RDONLY, EISDIR},
+        {home + "/socket.bmp", O_RDONLY, ENXIO},
+        {"/dev/zero", O_RDONLY, ENXIO},
+        {home + "/missing/x", O_RDONLY, ENOENT},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(vt::OpenRegularFile(c.name.c_str(), c.flags, 0600), -1) << c.name;
+        EXPECT_EQ(errno, c.err) << c.name;
+    }
+    int fd = vt::OpenRegularFile((home + "/new.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    close(fd);
 }
 
 TEST_F(KernelTest, CurrentDirectoryNeverOverflows)
