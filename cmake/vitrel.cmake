@@ -22,8 +22,11 @@ endfunction()
 # vt_test(NAME <name> BUILD <32|16> LABEL <label> SOURCES ... LIBS ... [ENV ...])
 # A GoogleTest executable whose cases are registered one by one with CTest, labelled by
 # the folder they test. Every case runs with a fresh VT_HOME.
-include(GoogleTest)
-find_package(GTest REQUIRED)
+# GoogleTest is needed only when the tests are built (VT_TESTS).
+if(VT_TESTS)
+  include(GoogleTest)
+  find_package(GTest REQUIRED)
+endif()
 function(vt_test)
   cmake_parse_arguments(T "" "NAME;BUILD;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   set(target test_${T_NAME}_${T_BUILD})
