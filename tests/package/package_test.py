@@ -1,0 +1,251 @@
+"""Checks of the Debian package that tools/package built: Debian's own checkers, the icons,
+the man pages, the dependencies, and the unpacked package started under Xvfb.
+
+The package folder comes from the environment: VT_PACKAGE_DIR (the .deb, the -dbgsym .deb
+and the .changes of one build)."""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "sound"))
+import vtdrive  # noqa: E402
+from e2e_sound_test import AudioProgram, BYTES_PER_SECOND, peak  # noqa: E402
+
+PACKAGE_DIR = os.environ.get("VT_PACKAGE_DIR", "")
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+DESKTOP_FILES = ("vitr32.desktop", "vitr.desktop")
+MAN_PAGES = ("man6/vitr32.6.gz", "man6/vitr.6.gz", "man1/vtreg.1.gz")
+
+
+def the_one(pattern):
+    found = glob.glob(os.path.join(PACKAGE_DIR, pattern))
+    if len(found) != 1:
+        raise AssertionError("expected one %s in %s, found %r" % (pattern, PACKAGE_DIR, found))
+    return found[0]
+
+
+def deb():
+    return the_one("vitrel_*.deb")
+
+
+def run(*args, **kw):
+    return subprocess.run(list(args), capture_output=True, **kw)
+
+
+class Unpacked(unittest.TestCase):
+    """The package's files in a temporary root of their own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="vt-package-")
+        r = run("dpkg-deb", "-x", deb(), cls.root)
+        if r.returncode != 0:
+            raise AssertionError(r.stderr.decode())
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+
+class Checkers(Unpacked):
+    def test_lintian_finds_no_error_or_warning(self):
+        r = run("lintian", "--fail-on", "error,warning", the_one("vitrel_*.changes"))
+        out = r.stdout.decode("utf-8", "replace")
+        self.assertEqual(r.returncode, 0, out + r.stderr.decode("utf-8", "replace"))
+        self.assertNotRegex(out, r"(?m)^[EW]: ")
+
+    def test_metainfo_validates(self):
+        metainfo = glob.glob(self.path("usr/share/metainfo/*.metainfo.xml"))
+        self.assertEqual(len(metainfo), 1, metainfo)
+        r = run("appstreamcli", "validate", "--no-net", metainfo[0])
+        out = r.stdout.decode("utf-8", "replace")
+        self.assertEqual(r.returncode, 0, out)
+        self.assertNotRegex(out, r"(?m)^[EW]: ")
+        # Both launchables are desktop entries of the package.
+        tree = ET.parse(metainfo[0])
+        launchables = [e.text for e in tree.getroot().iter("launchable")]
+        self.assertEqual(sorted(launchables), sorted(DESKTOP_FILES))
+        for name in launchables:
+            self.assertTrue(os.path.exists(self.path("usr/share/applications", name)), name)
+        names = {e.get("{http://www.w3.org/XML/1998/namespace}lang"): e.text
+                 for e in tree.getroot().findall("summary")}
+        self.assertIn(None, names)
+        self.assertIn("ja", names)
+
+    def test_desktop_entries_validate_speak_japanese_and_open_no_bitmaps(self):
+        for name in DESKTOP_FILES:
+            with self.subTest(name=name):
+                path = self.path("usr/share/applications", name)
+                r = run("desktop-file-validate", path)
+                self.assertEqual((r.returncode, r.stdout + r.stderr), (0, b""))
+                with open(path, encoding="utf-8") as f:
+                    keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+                for key in ("Name[ja]", "GenericName[ja]", "Comment[ja]", "Keywords", "Keywords[ja]"):
+                    self.assertTrue(keys.get(key), key)
+                self.assertRegex(keys["Comment[ja]"], r"[\u3040-\u30ff\u4e00-\u9fff]")
+                self.assertNotIn("MimeType", keys)
+                # The command is one of the package's launchers.
+                command = keys["Exec"].split()[0]
+                self.assertTrue(os.access(self.path("usr/games", command), os.X_OK), command)
+
+    def test_icons_have_their_sizes_and_whole_pixels(self):
+        base = self.path("usr/share/icons/hicolor")
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                png = os.path.join(base, "%dx%d" % (size, size), "apps", "vitrel.png")
+                r = run("identify", "-format", "%w %h %k", png)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                w, h, colours = map(int, r.stdout.split())
+                self.assertEqual((w, h), (size, size))
+                # Whole pixels: only the icon's own six colours (and a transparent border),
+                # never the blend a smoothing scaler leaves at the tiles' edges.
+                self.assertLessEqual(colours, 7)
+        svg = ET.parse(os.path.join(base, "scalable", "apps", "vitrel.svg")).getroot()
+        self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
+        rects = svg.findall("{http://www.w3.org/2000/svg}rect")
+        self.assertEqual(len(rects), 1 + 5 * 5)  # the joints behind, then the tiles
+        self.assertEqual(len({r.get("fill") for r in rects[1:]}), 5)
+
+    def test_man_pages_render_without_warnings(self):
+        for page in MAN_PAGES:
+            with self.subTest(page=page):
+                path = self.path("usr/share/man", page)
+                env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+                r = run("man", "--warnings", "-E", "UTF-8", "-l", path, env=env)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                self.assertEqual(r.stderr.decode(), "")
+                text = r.stdout.decode("utf-8", "replace")
+                for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES"):
+                    self.assertRegex(text, r"(?m)^%s$" % section)
+                self.assertIn("VT_HOME", text)
+        r = run("man", "-l", self.path("usr/share/man", "man1/vtreg.1.gz"),
+                env=dict(os.environ, MANWIDTH="200"))
+        self.assertRegex(r.stdout.decode(), r"(?m)^EXAMPLES$")
+
+
+class Layout(Unpacked):
+    def field(self, name):
+        r = run("dpkg-deb", "-f", deb(), name)
+        return r.stdout.decode().replace("\n", " ")
+
+    def test_games_layout(self):
+        for f in ("usr/games/vitr32", "usr/games/vitr", "usr/bin/vtreg",
+                  "usr/lib/games/vitrel/vitr32", "usr/lib/games/vitrel/vitr",
+                  "usr/share/games/vitrel/BLOCK.BMP", "usr/share/games/vitrel/PAPYRUS.MID",
+                  "usr/share/doc/vitrel/copyright"):
+            self.assertTrue(os.path.isfile(self.path(f)), f)
+        self.assertEqual(self.field("Section").strip(), "games")
+
+    def test_what_the_programs_open_at_run_time_is_a_dependency(self):
+        depends = {d.strip().split()[0] for d in self.field("Depends").split(",") if d.strip()}
+        self.assertIn("qt6-translations-l10n", self.field("Recommends"))
+        wanted = {}  # a file the program opens -> why
+        for prog in ("vitr32", "vitr"):
+            with open(self.path("usr/lib/games/vitrel", prog), "rb") as f:
+                image = f.read()
+            for name in set(re.findall(rb"lib[A-Za-z0-9_+-]+(?:-[0-9.]+)?\.so\.[0-9]+", image)):
+                wanted["*/" + name.decode()] = "library " + name.decode()
+        self.assertTrue(any(k.endswith("libSDL2_mixer-2.0.so.0") for k in wanted), wanted)
+        # The soundfont's path is compiled in, as the package's build configured it.
+        cache = glob.glob(os.path.join(PACKAGE_DIR, "vitrel-*", "obj-*", "CMakeCache.txt"))
+        self.assertEqual(len(cache), 1, cache)
+        with open(cache[0]) as f:
+            m = re.search(r"(?m)^VT_SOUNDFONT:FILEPATH=(.+)$", f.read())
+        self.assertIsNotNone(m)
+        wanted[m.group(1)] = "the General MIDI soundfont"
+        wanted["*/platforms/libqxcb.so"] = "Qt's X11 platform plugin"
+        wanted["*/ipag.ttf"] = "the IPA Gothic font"
+        for path, why in sorted(wanted.items()):
+            with self.subTest(path=path):
+                r = run("dpkg", "-S", path)
+                self.assertEqual(r.returncode, 0, "%s (%s) is in no installed package" % (path, why))
+                owners = {o.split(":")[0] for line in r.stdout.decode().splitlines()
+                          for o in line.split(": ", 1)[0].split(", ")}
+                self.assertTrue(owners & depends, "%s: %s, not in %s" % (why, owners, depends))
+
+    def test_binaries_are_stripped_into_the_dbgsym_package(self):
+        for f in ("usr/lib/games/vitrel/vitr32", "usr/lib/games/vitrel/vitr", "usr/bin/vtreg"):
+            r = run("readelf", "-S", self.path(f))
+            self.assertNotIn(b".debug_info", r.stdout, f)
+        r = run("dpkg-deb", "-c", the_one("vitrel-dbgsym_*.deb"))
+        self.assertGreaterEqual(len(re.findall(rb"/usr/lib/debug/\.build-id/.+\.debug", r.stdout)), 3)
+
+    def test_vtreg_prints_its_usage(self):
+        vtreg = self.path("usr/bin/vtreg")
+        home = tempfile.mkdtemp(prefix="vt-package-home-")
+        try:
+            env = dict(os.environ, VT_HOME=home)
+            for arg in ("/?", "--help", "-?"):
+                with self.subTest(arg=arg):
+                    r = run(vtreg, arg, env=env)
+                    self.assertEqual(r.returncode, 0)
+                    out = r.stdout.decode()
+                    for line in ("VTREG QUERY", "VTREG ADD", "VTREG DELETE"):
+                        self.assertIn(line, out)
+                    self.assertEqual(os.listdir(home), [], "usage touches no hive")
+            r = run(vtreg, env=env)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn(b'"vtreg /?"', r.stderr)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+
+
+class Started(Unpacked):
+    """vitr32 started through the unpacked launcher, as a menu entry would, from elsewhere."""
+
+    def setUp(self):
+        self.display = vtdrive.Display()
+        self.home = vtdrive.fresh_home()
+        self.tmp = tempfile.mkdtemp(prefix="vt-package-sound-")
+        self.prog = None
+
+    def tearDown(self):
+        if self.prog:
+            self.prog.stop()
+        self.display.close()
+        vtdrive.remove(self.home)
+        vtdrive.remove(self.tmp)
+
+    def test_window_pattern_and_music_of_the_unpacked_vitr32(self):
+        out = os.path.join(self.tmp, "out.raw")
+        self.prog = AudioProgram(self.display, self.path("usr/games/vitr32"), "/", self.home,
+                                 "disk", out)
+        w = self.prog.wait_window(r"^Vitrel - ", 15)
+        self.assertEqual(w[1], "Vitrel - 初級")
+        pattern = vtdrive.Pattern(self.path("usr/share/games/vitrel/BLOCK.BMP"))
+        field = vtdrive.Field(pattern, w, 12, 9)
+        self.assertTrue(field.is_field(self.prog.shot(w[0])), "the pattern is drawn")
+        time.sleep(0.5)
+        at_start = os.path.getsize(out)
+        self.prog.key(w[0], "F2")
+        end = time.time() + 5
+        while not field.lit_cells(self.prog.shot(w[0])):
+            self.assertLess(time.time(), end, "no lit blocks within 5 s of F2")
+            time.sleep(0.05)
+        time.sleep(3.5)
+        with open(out, "rb") as f:
+            raw = f.read()
+        self.assertGreater(peak(raw, at_start, at_start + BYTES_PER_SECOND // 2), 4000,
+                           "the start effect from the package's data")
+        a = at_start + int(2.0 * BYTES_PER_SECOND)
+        self.assertGreater(peak(raw, a, a + BYTES_PER_SECOND // 2), 1000,
+                           "the music from the package's data")
+        self.assertIsNone(self.prog.proc.poll())
+        self.assertIn("registry.db", os.listdir(self.home), "the settings went to VT_HOME")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[1:])
