@@ -1,16 +1,23 @@
 // The layer's main: starts Qt, forms what the program entry receives and calls WinMain.
+// Around that: one plain line and status 1 where there is no display, Qt's own texts in
+// Japanese, and the end of the session (SIGTERM, SIGHUP, SIGINT) ending the program cleanly.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/kernel/datadir.h"
-#include "platform/user/internal.h"
+#include "platform/user/core.h"
+#include "platform/user/translations.h"
 
 // The module handles are only compared with null by the program.
 struct VtModule {
@@ -18,6 +25,12 @@ struct VtModule {
 };
 
 namespace {
+
+#ifdef VT_BUILD16
+constexpr const char* PROGRAM = "vitr";
+#else
+constexpr const char* PROGRAM = "vitr32";
+#endif
 
 VtModule module{0};
 
@@ -58,24 +71,166 @@ void NoBusLaunch()
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
+// The program's arguments are its own: Qt sees none of them (a pattern file may be named
+// like one of Qt's options). The command line is the arguments after the program's name.
+std::string CommandLine(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+// --- No display ---------------------------------------------------------------------------
+// Qt looks for its display while the application is made. Where it finds none it reports a
+// fatal error and aborts (a core dump, and a hint to reinstall). Instead the program says in
+// one line which display it could not open and ends with status 1. What Qt says meanwhile is
+// held back: shown as usual once a display is open, dropped for the one line where none is.
+
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+
+bool findingDisplay = false;
+QtMessageHandler qtHandler = nullptr;
+std::vector<HeldMessage>& Held()
+{
+    static std::vector<HeldMessage> held;
+    return held;
+}
+
+std::string NoDisplayLine()
+{
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool waylandAsked = qpa && std::string(qpa).rfind("wayland", 0) == 0;
+    const char* name = waylandAsked ? (wayland && *wayland ? wayland : "wayland-0")
+                                    : (x && *x ? x : (wayland && *wayland ? wayland : nullptr));
+    if (!name)
+        return std::string(PROGRAM) + ": no display: DISPLAY is not set";
+    return std::string(PROGRAM) + ": cannot open display \"" + name + "\"";
+}
+
+void WhileFindingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!findingDisplay) {
+        qtHandler(type, context, text);
+        return;
+    }
+    if (type == QtFatalMsg) {
+        std::string line = NoDisplayLine() + "\n";
+        (void)!write(STDERR_FILENO, line.data(), line.size());
+        _exit(1);  // the application is half made: nothing of it may run down
+    }
+    Held().push_back({type, context.category ? context.category : "", text});
+}
+
+void BeginFindingDisplay()
+{
+    findingDisplay = true;
+    qtHandler = qInstallMessageHandler(WhileFindingDisplay);
+}
+
+void DisplayFound()
+{
+    findingDisplay = false;
+    qInstallMessageHandler(qtHandler);
+    for (const HeldMessage& m : Held()) {
+        QMessageLogContext context(nullptr, 0, nullptr,
+                                   m.category.empty() ? nullptr : m.category.c_str());
+        qtHandler(m.type, context, m.text);
+    }
+    Held().clear();
+}
+
+// --- The end of the session ---------------------------------------------------------------
+// SIGTERM (the session ends), SIGHUP (the terminal closes) and SIGINT (Ctrl+C) end the
+// program as the end of the session does: without asking, a game in progress simply ends.
+// The handler only writes a byte into a pipe; the event loop reads it and destroys the
+// program's top-level windows, so that the program's own WM_DESTROY runs and posts the quit
+// message, and an open message box or dialog ends with its owner. main then returns as after
+// any other exit. A second signal, while that runs, ends the process at once.
+
+int endPipe[2] = {-1, -1};
+
+void OnEndSignal(int)
+{
+    int saved = errno;
+    char byte = 1;
+    (void)!write(endPipe[1], &byte, 1);
+    errno = saved;
+}
+
+constexpr int END_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Before Qt starts, so that a signal from the first moment on is kept for the loop.
+void CatchEndSignals()
+{
+    if (pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;  // the signals keep their usual effect
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int sig : END_SIGNALS) {
+        struct sigaction old {};
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+void EndSession()
+{
+    // Unowned top-level windows first: the windows they own go with them.
+    for (bool ownedToo : {false, true}) {
+        std::vector<HWND> windows = vt::AllWindows();
+        for (HWND hwnd : windows) {
+            VtWindow* w = vt::Win(hwnd);
+            if (w && !(w->style & WS_CHILD) && (ownedToo || !w->parent))
+                DestroyWindow(hwnd);
+        }
+    }
+    // Whatever the windows did, the program's loop ends.
+    PostQuitMessage(0);
+}
+
+void ListenForEndSignals()
+{
+    if (endPipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(endPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        while (read(endPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        EndSession();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     NoBusLaunch();
-    // The program's arguments are its own: Qt sees none of them (a pattern file may be
-    // named like one of Qt's options).
-    static std::string commandLine;
-    for (int i = 1; i < argc; i++) {
-        if (i > 1)
-            commandLine += ' ';
-        commandLine += argv[i];
-    }
+    CatchEndSignals();
+    static std::string commandLine = CommandLine(argc, argv);
     static char* qtArgv[] = {argv[0], nullptr};
     static int qtArgc = 1;
+    BeginFindingDisplay();
     QApplication app(qtArgc, qtArgv);
+    DisplayFound();
     QApplication::setQuitOnLastWindowClosed(false);
     vt::InitFonts();
+    vt::InstallQtTranslations();
+    ListenForEndSignals();
 
     HINSTANCE prev = nullptr;
 #ifdef VT_BUILD16

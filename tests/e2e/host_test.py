@@ -5,6 +5,9 @@ Paths come from the environment, as for e2e_test.py."""
 
 import os
 import re
+import signal
+import sqlite3
+import subprocess
 import sys
 import tempfile
 import time
@@ -15,7 +18,10 @@ import e2e_test  # noqa: E402
 import vtdrive  # noqa: E402
 
 VITR32 = e2e_test.VITR32
+VITR = e2e_test.VITR
+VTREG = e2e_test.VTREG
 DATA = e2e_test.DATA
+OPTION_KEY = r"HKCU\Software\Corvane\Vitrel\Option"
 
 
 class HostSession(e2e_test.Session):
@@ -61,6 +67,102 @@ class PatternNotAFile(HostSession):
         chooser = prog.wait_window(r"^模様の選択$", 1.0)
         self.assertIsNone(prog.proc.poll())
         self.assertTrue(chooser)
+
+
+class NoDisplay(unittest.TestCase):
+    """Started where no display can be opened: one line naming it, status 1, no abort."""
+
+    def test_one_line_and_status_one(self):
+        home = vtdrive.fresh_home()
+        self.addCleanup(vtdrive.remove, home)
+        cases = [
+            # (what is set, the line, for each program)
+            ({}, r'^%s: no display: DISPLAY is not set$'),
+            ({"DISPLAY": ":9999"}, r'^%s: cannot open display ":9999"$'),
+            ({"DISPLAY": ":9999", "WAYLAND_DISPLAY": "vt-no-such-wayland"}, r'^%s: cannot open display ":9999"$'),
+            ({"WAYLAND_DISPLAY": "vt-no-such-wayland"}, r'^%s: cannot open display "vt-no-such-wayland"$'),
+        ]
+        for exe, name in ((VITR32, "vitr32"), (VITR, "vitr")):
+            for extra, line in cases:
+                with self.subTest(program=name, env=extra):
+                    env = {k: v for k, v in os.environ.items()
+                           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+                    env.update(extra, VT_HOME=home, SDL_AUDIODRIVER="dummy")
+                    r = subprocess.run([exe], cwd=DATA, env=env, capture_output=True, timeout=20)
+                    err = r.stderr.decode("utf-8", "replace")
+                    self.assertEqual(r.returncode, 1, err)  # not an abort (-6) or a crash
+                    lines = err.splitlines()
+                    self.assertEqual(len(lines), 1, err)
+                    self.assertRegex(lines[0], line % name)
+                    self.assertEqual(r.stdout, b"")
+
+
+class EndSignals(HostSession):
+    """The session ending, the terminal closing, Ctrl+C: the program ends cleanly with 0, the
+    settings stay stored and the hive is whole, its log folded into it."""
+
+    def setUp(self):
+        super().setUp()
+        # A signal ignored by whoever started the tests would stay ignored in the program
+        # (as it should, under nohup): the programs here start with each one's usual effect.
+        for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+            if signal.getsignal(sig) == signal.SIG_IGN:
+                signal.signal(sig, signal.SIG_DFL)
+                self.addCleanup(signal.signal, sig, signal.SIG_IGN)
+
+    def check_hive(self):
+        hive = os.path.join(self.home, "registry.db")
+        wal = hive + "-wal"
+        self.assertTrue(not os.path.exists(wal) or os.path.getsize(wal) == 0, "the log is folded")
+        db = sqlite3.connect("file:%s?mode=ro" % hive, uri=True)
+        try:
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+        finally:
+            db.close()
+        self.assertEqual(self.registry(OPTION_KEY, "Level"), 1, "the level chosen stays stored")
+
+    def to_intermediate(self, prog, w):
+        self.menu(prog, w, "g", "o", "i")  # ゲーム > オプション > 中級
+        return prog.wait_window(r"^Vitrel - 中級$", 5)
+
+    def end_with(self, prog, sig):
+        prog.proc.send_signal(sig)
+        try:
+            prog.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.fail("the program does not end after signal %d" % sig)
+        self.assertEqual(prog.proc.returncode, 0, prog.output())
+
+    def test_sigterm_during_a_game_ends_it_and_folds_the_hive(self):
+        prog = self.start()
+        w = self.to_intermediate(prog, self.frame(prog))
+        self.start_game(prog, w, 16, 12)
+        self.end_with(prog, signal.SIGTERM)
+        self.check_hive()
+
+    def test_each_signal_in_each_state(self):
+        cases = [
+            (signal.SIGINT, "idle"),
+            (signal.SIGHUP, "idle"),
+            (signal.SIGTERM, "idle"),
+            (signal.SIGHUP, "game"),
+            (signal.SIGINT, "game"),
+            (signal.SIGTERM, "asking"),  # the question whether to end the game is open
+            (signal.SIGHUP, "asking"),
+        ]
+        for sig, state in cases:
+            with self.subTest(signal=sig, state=state):
+                prog = self.start()
+                w = self.frame(prog)
+                if self.registry(OPTION_KEY, "Level") != 1:
+                    w = self.to_intermediate(prog, w)
+                if state in ("game", "asking"):
+                    self.start_game(prog, w, 16, 12)
+                if state == "asking":
+                    self.menu(prog, w, "g", "x")  # ゲーム > Vitrelの終了
+                    prog.wait_window(r"^Vitrel$", 5)
+                self.end_with(prog, sig)
+                self.check_hive()
 
 
 if __name__ == "__main__":

@@ -14,7 +14,8 @@ int WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int show)
     std::printf("instance=%d prev=%d show=%d rtl=%d font=%s\n", instance != nullptr,
                 prev != nullptr, show, QGuiApplication::isRightToLeft() ? 1 : 0,
                 QApplication::font().family().toUtf8().constData());
-    std::printf("cmd=[%s]\n", cmdLine);
+    std::printf("cmd=[%s] qt=%s\n", cmdLine,
+                QCoreApplication::translate("QFileSystemModel", "Name").toUtf8().constData());
     std::fflush(stdout);
     if (std::strstr(cmdLine, "hold")) {
         char c;

@@ -33,6 +33,9 @@ Probe Start(const std::vector<std::string>& args, const std::string& home)
         close(toChild[1]);
         close(fromChild[0]);
         setenv("VT_HOME", home.c_str(), 1);
+        // A user whose locale is English: the program's texts stay Japanese all the same.
+        setenv("LANG", "en_US.UTF-8", 1);
+        setenv("LANGUAGE", "en", 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(VT_ENTRY_PROBE));
         for (const std::string& a : args)
@@ -84,6 +87,8 @@ TEST_F(EntryTest, CommandLineIsTheArgumentsAsTheirBytes)
         << report;
     EXPECT_NE(report.find("instance=1 prev=0 show=1 rtl=0 font=IPAGothic"), std::string::npos)
         << report;
+    // Qt's own words are Japanese whatever the locale.
+    EXPECT_NE(report.find("qt=名前"), std::string::npos) << report;
 }
 
 TEST_F(EntryTest, NoArgumentsGiveAnEmptyCommandLine)
