@@ -1,11 +1,15 @@
-// Start-up of vitr32, from exec to its first painted frame, and its peak resident memory,
-// beside a minimal Qt window with a menu bar, each started afresh on one Xvfb.
+// Start-up of vitr32 beside a minimal Qt window with a menu bar, each started afresh on one
+// Xvfb: the time from exec to the first drawing inside the mapped window, and the resident
+// memory 2 s after exec.
 //
-//   bench_startup [benchmark flags]     (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA)
+// The cases run interleaved, one start of each per round, the order rotated every round, so
+// that a slow spell of the machine weighs on every case alike. Each figure is a median of the
+// per-round ratios against the minimal window of the same round.
+//
+//   bench_startup [--rounds N]          (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -51,16 +54,22 @@ struct Server {
             dup2(devnull, 2);
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", (char*)nullptr);
+                   "tcp", "-noreset", (char*)nullptr);
             _exit(127);
         }
         close(fds[1]);
         char buf[16] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        size_t got = 0;
+        while (got < sizeof buf - 1) {
+            ssize_t n = read(fds[0], buf + got, 1);
+            if (n <= 0 || buf[got] == '\n')
+                break;
+            got++;
+        }
         close(fds[0]);
-        if (n <= 0)
+        if (got == 0)
             return false;
-        display = ":" + std::string(buf, strcspn(buf, "\n"));
+        display = ":" + std::string(buf, got);
         setenv("DISPLAY", display.c_str(), 1);
         dpy = XOpenDisplay(display.c_str());
         return dpy != nullptr;
@@ -107,12 +116,14 @@ Window FindWindow(pid_t pid)
     return found;
 }
 
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // The colour of one pixel of a window, counted from its bottom-left corner; -1 if it
 // cannot be read yet.
 long PixelFromBottom(Window w, int x, int yUp)
 {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(server.dpy, w, &a) || a.height <= yUp)
+    if (!XGetWindowAttributes(server.dpy, w, &a) || a.map_state != IsViewable || a.height <= yUp)
         return -1;
     XImage* img = XGetImage(server.dpy, w, x, a.height - 1 - yUp, 1, 1, AllPlanes, ZPixmap);
     if (!img)
@@ -122,12 +133,12 @@ long PixelFromBottom(Window w, int x, int yUp)
     return p;
 }
 
-long PeakRssKb(pid_t pid)
+long RssKb(pid_t pid)
 {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0)
+        if (line.rfind("VmRSS:", 0) == 0)
             return atol(line.c_str() + 6);
     return -1;
 }
@@ -152,26 +163,35 @@ long WallColour(const std::string& bmp)
     return (long)d[at + 2] << 16 | (long)d[at + 1] << 8 | d[at];
 }
 
-struct Result {
-    double seconds;
-    long rssKb;
+struct Case {
+    const char* name;
+    std::string exe, cwd;
+    long colour;
+    int probeX, probeUp;
+    std::string settings;  // empty: a fresh settings folder for every start
+    std::vector<double> seconds;
+    std::vector<double> rssKb;
 };
 
-// Starts the program, waits until the wanted colour shows at the probe point, and keeps it
-// running a second longer to let its memory settle before reading the peak.
+struct Result {
+    double seconds = -1;
+    long rssKb = -1;
+};
+
+// Starts the program, waits until the wanted colour shows at the probe point, and reads its
+// resident memory 2 s after exec (or at the first frame, if that comes later).
 // With no settings folder given, each run starts afresh (a first start, which writes every
 // setting); with one, the run finds the settings a previous run left (the usual start).
-Result RunOnce(const std::string& exe, const std::string& cwd, long colour, int probeX, int probeUp,
-               const std::string& settings = "")
+Result RunOnce(const Case& c)
 {
     char fresh[] = "/tmp/vt-bench-XXXXXX";
-    if (settings.empty() && !mkdtemp(fresh))
-        return {-1, -1};
-    const std::string home = settings.empty() ? fresh : settings;
+    if (c.settings.empty() && !mkdtemp(fresh))
+        return {};
+    const std::string home = c.settings.empty() ? fresh : c.settings;
     auto t0 = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(cwd.c_str()))
+        if (chdir(c.cwd.c_str()))
             _exit(127);
         setenv("VT_HOME", home.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -179,47 +199,32 @@ Result RunOnce(const std::string& exe, const std::string& cwd, long colour, int 
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        execl(c.exe.c_str(), c.exe.c_str(), (char*)nullptr);
         _exit(127);
     }
-    Result r{-1, -1};
+    Result r;
     auto deadline = t0 + std::chrono::seconds(20);
+    Window w = 0;
     while (Clock::now() < deadline) {
-        Window w = FindWindow(pid);
-        if (w && PixelFromBottom(w, probeX, probeUp) == colour) {
+        if (!w)
+            w = FindWindow(pid);
+        if (w && PixelFromBottom(w, c.probeX, c.probeUp) == c.colour) {
             r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
             break;
         }
         usleep(1000);
     }
-    usleep(1000000);
-    r.rssKb = PeakRssKb(pid);
+    auto settle = t0 + std::chrono::seconds(2);
+    if (Clock::now() < settle)
+        usleep((useconds_t)std::chrono::duration_cast<std::chrono::microseconds>(settle - Clock::now()).count());
+    r.rssKb = RssKb(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    if (settings.empty()) {
+    if (c.settings.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
     }
     return r;
-}
-
-std::map<std::string, std::vector<double>> times;
-
-void Measure(benchmark::State& state, const std::string& name, const std::string& exe, const std::string& cwd,
-             long colour, int probeX, int probeUp, const std::string& settings = "")
-{
-    long rss = 0;
-    for (auto _ : state) {
-        Result r = RunOnce(exe, cwd, colour, probeX, probeUp, settings);
-        if (r.seconds < 0) {
-            state.SkipWithError("no first frame within 20 s");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        times[name].push_back(r.seconds);
-        rss = std::max(rss, r.rssKb);
-    }
-    state.counters["peak_rss_MB"] = rss / 1024.0;
 }
 
 double Median(std::vector<double> v)
@@ -231,10 +236,34 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        if (a[i] > 0 && b[i] > 0)
+            r.push_back(a[i] / b[i]);
+    return r;
+}
+
+void Range(const std::vector<double>& v, double& lo, double& hi)
+{
+    lo = v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+    hi = v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    int rounds = 11;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, atoi(argv[++i]));
+        else {
+            fprintf(stderr, "usage: bench_startup [--rounds N]\n");
+            return 2;
+        }
+    }
     std::string vitr32 = Env("VT_BENCH_VITR32", VT_DEFAULT_VITR32);
     std::string minimal = Env("VT_BENCH_MINIMAL", VT_DEFAULT_MINIMAL);
     std::string data = Env("VT_BENCH_DATA", VT_DEFAULT_DATA);
@@ -242,21 +271,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "bench_startup: needs VT_BENCH_VITR32, VT_BENCH_MINIMAL and Xvfb\n");
         return 1;
     }
+    XSetErrorHandler(IgnoreXError);  // a window may go away while it is looked at
     long wall = WallColour(data + "/BLOCK.BMP");
-    // vitr32: the centre of the bottom-left wall tile of the field. Minimal: its area.
-    benchmark::RegisterBenchmark("startup/minimal_qt_window", [&](benchmark::State& s) {
-        Measure(s, "minimal", minimal, data, 0x123456, 224, 160);
-    })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("startup/vitr32", [&](benchmark::State& s) {
-        Measure(s, "vitr32", vitr32, data, wall, 16, 16);
-    })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+
     // The usual start: the settings of an earlier run are there to be read.
     char kept[] = "/tmp/vt-bench-home-XXXXXX";
     std::string keptHome = mkdtemp(kept) ? kept : "";
-    if (!keptHome.empty() && RunOnce(vitr32, data, wall, 16, 16, keptHome).seconds > 0)
-        benchmark::RegisterBenchmark("startup/vitr32_with_settings", [&](benchmark::State& s) {
-            Measure(s, "settled", vitr32, data, wall, 16, 16, keptHome);
-        })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
     // The same program with no music file to open: shows what opening the music costs.
     char quiet[] = "/tmp/vt-bench-data-XXXXXX";
     std::filesystem::path quietDir = mkdtemp(quiet) ? quiet : "";
@@ -271,24 +291,69 @@ int main(int argc, char** argv)
         if (ec)
             quietDir.clear();
     }
+
+    // vitr32: the centre of the bottom-left wall tile of the field. Minimal: its area.
+    std::vector<Case> cases;
+    cases.push_back({"minimal", minimal, data, 0x123456, 224, 160, "", {}, {}});
+    cases.push_back({"first", vitr32, data, wall, 16, 16, "", {}, {}});
+    if (!keptHome.empty()) {
+        Case usual{"usual", vitr32, data, wall, 16, 16, keptHome, {}, {}};
+        if (RunOnce(usual).seconds > 0)  // leaves the settings of an earlier run
+            cases.push_back(usual);
+    }
     if (!quietDir.empty())
-        benchmark::RegisterBenchmark("startup/vitr32_without_music_file", [&](benchmark::State& s) {
-            Measure(s, "quiet", vitr32, quietDir, wall, 16, 16);
-        })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    double m = Median(times["minimal"]), v = Median(times["vitr32"]);
-    if (m > 0 && v > 0)
-        printf("median start-up: vitr32 %.1f ms, minimal window %.1f ms, ratio %.2f (target <= 1.5)\n", v * 1000,
-               m * 1000, v / m);
-    double k = Median(times["settled"]);
-    if (m > 0 && k > 0)
-        printf("median start-up with the settings of an earlier run: %.1f ms, ratio %.2f (target <= 1.5)\n",
-               k * 1000, k / m);
-    double q = Median(times["quiet"]);
-    if (m > 0 && q > 0)
-        printf("median start-up without a music file: %.1f ms, ratio %.2f\n", q * 1000, q / m);
+        cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}});
+    // One start of each before measuring: the page cache holds every file afterwards.
+    for (const Case& c : cases)
+        RunOnce(c);
+
+    for (int round = 0; round < rounds; round++) {
+        std::vector<Result> got(cases.size());
+        for (size_t k = 0; k < cases.size(); k++) {
+            size_t i = (k + round) % cases.size();
+            got[i] = RunOnce(cases[i]);
+            if (got[i].seconds < 0) {
+                fprintf(stderr, "bench_startup: %s showed no first frame within 20 s\n", cases[i].name);
+                return 1;
+            }
+        }
+        for (size_t i = 0; i < cases.size(); i++) {
+            cases[i].seconds.push_back(got[i].seconds);
+            cases[i].rssKb.push_back((double)got[i].rssKb);
+        }
+    }
+
+    const Case& m = cases[0];
+    printf("%d rounds, interleaved, order rotated each round; medians (min..max)\n", rounds);
+    printf("%-10s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB");
+    for (const Case& c : cases) {
+        double tl, th, rl, rh;
+        Range(c.seconds, tl, th);
+        Range(c.rssKb, rl, rh);
+        printf("%-10s %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f)\n", c.name, Median(c.seconds) * 1000, tl * 1000,
+               th * 1000, Median(c.rssKb) / 1024, rl / 1024, rh / 1024);
+    }
+    printf("median of per-round ratios against the minimal window (min..max):\n");
+    struct Row {
+        const char* label;
+        const char* name;
+        bool rss;
+        const char* target;
+    } rows[] = {
+        {"first start (fresh settings folder) / minimal", "first", false, "at most 1.2"},
+        {"usual start (settings of an earlier run) / minimal", "usual", false, "at most 1.1"},
+        {"RSS 2 s after start / minimal", "first", true, "at most 1.2"},
+        {"usual start RSS 2 s after start / minimal", "usual", true, ""},
+        {"start without a music file / minimal", "no_music", false, ""},
+    };
+    for (const Row& row : rows)
+        for (const Case& c : cases)
+            if (!strcmp(c.name, row.name)) {
+                std::vector<double> r = row.rss ? Ratios(c.rssKb, m.rssKb) : Ratios(c.seconds, m.seconds);
+                double lo, hi;
+                Range(r, lo, hi);
+                printf("  %-52s %5.2f (%4.2f..%4.2f)  %s\n", row.label, Median(r), lo, hi, row.target);
+            }
     std::error_code ec;
     if (!quietDir.empty())
         std::filesystem::remove_all(quietDir, ec);
