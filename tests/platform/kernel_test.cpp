@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -252,6 +253,48 @@ TEST_F(KernelTest, MemInfoReadsTheFourFiguresInBytes)
     EXPECT_FALSE(m.haveAvailable);
     EXPECT_EQ(m.available, 0u);
     EXPECT_FALSE(vt::ReadMemInfo(&m, (home + "/missing").c_str()));
+}
+
+// Widths and precisions, the ones written with more digits than an int holds included: the
+// output never passes its 1024 bytes (1023 and the terminator), whatever the format asks for.
+TEST(WsprintfWidths, WidthAndPrecisionAreBounded)
+{
+    struct Case {
+        const char* format;
+        int kind;  // 0: unsigned 42, 1: int -42, 2: the string "abcdef"
+        std::string want;
+    } cases[] = {
+        {"[%10u]", 0, "[        42]"},
+        {"[%-10u]", 0, "[42        ]"},
+        {"[%010u]", 0, "[0000000042]"},
+        {"[%.5u]", 0, "[00042]"},
+        {"[%8.5d]", 1, "[  -00042]"},
+        {"[%08.5d]", 1, "[  -00042]"},  // a precision wins over the '0' flag
+        {"[%.3x]", 0, "[02a]"},
+        {"[%.3s]", 2, "[abc]"},
+        {"[%5.2s]", 2, "[   ab]"},
+        {"[%-5.2s]", 2, "[ab   ]"},
+        {"[%.0s]", 2, "[]"},
+        {"[%.99999999999s]", 2, "[abcdef]"},
+        {"[%.4294967298s]", 2, "[abcdef]"},  // 2^32 + 2: no wrap to 2
+        // Widths of 10 digits and more: at most the whole output.
+        {"%4294967338u", 0, std::string(1022, ' ') + "4"},  // 2^32 + 42: no wrap to 42
+        {"%2147483648d", 1, std::string(1021, ' ') + "-4"},
+        {"%-99999999999999999999s|", 2, "abcdef" + std::string(1017, ' ')},
+        {"%01000000000000u", 0, std::string(1022, '0') + "4"},
+        {"[%1024.1030u]", 0, "[" + std::string(1022, '0')},
+    };
+    std::vector<char> out(4096);
+    for (const Case& c : cases) {
+        std::fill(out.begin(), out.end(), 'Z');
+        int n = c.kind == 0   ? wsprintfA(out.data(), c.format, 42u)
+                : c.kind == 1 ? wsprintfA(out.data(), c.format, -42)
+                              : wsprintfA(out.data(), c.format, "abcdef");
+        EXPECT_EQ(std::string(out.data()), c.want) << c.format;
+        EXPECT_EQ(n, static_cast<int>(c.want.size())) << c.format;
+        EXPECT_LE(n, 1023) << c.format;
+        EXPECT_EQ(out[size_t(n) + 1], 'Z') << c.format << ": nothing written past the end";
+    }
 }
 
 TEST_F(KernelTest, TickCountCountsMilliseconds)
