@@ -37,16 +37,32 @@ int GroupThousands(char* text, int n)
 
 namespace {
 
-// "%lu" of a figure in KB, grouped, then the unit; the buffer holds 64 bytes, room for 20
-// digits, their separators and the longest unit.
-void SetKilobytes(HWND dialog, int id, uint64_t bytes, const char* unit)
+// A figure, grouped, then its unit; the buffer holds 64 bytes, room for 20 digits, their
+// separators and the longest unit.
+void SetFigure(HWND dialog, int id, uint64_t figure, const char* unit)
 {
     char text[64];
-    int n = snprintf(text, sizeof text, "%" PRIu64, bytes >> 10);
+    int n = snprintf(text, sizeof text, "%" PRIu64, figure);
     n = GroupThousands(text, n);
     strcpy(text + n, unit);
     SetDlgItemTextA(dialog, id, text);
 }
+
+#ifdef VT_BUILD16
+// Free memory in KB while the figure fits its field, else in MB, GB or TB.
+void SetFreeSpace(HWND dialog, uint64_t bytes)
+{
+    static const char* const units[] = {" KB 使用可能", " MB 使用可能", " GB 使用可能",
+                                        " TB 使用可能"};
+    uint64_t figure = bytes >> 10;
+    size_t unit = 0;
+    while (figure > ABOUT_FIGURE_MAX && unit + 1 < sizeof units / sizeof units[0]) {
+        figure >>= 10;
+        unit++;
+    }
+    SetFigure(dialog, ID_ABOUT_FREE_SPACE, figure, units[unit]);
+}
+#endif
 
 }  // namespace
 
@@ -62,18 +78,18 @@ INT_PTR VERSIONWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             mode = "リアル モード";
         else if (flags & WF_ENHANCED)
             mode = "エンハンスド モード";
-        SetDlgItemTextA(dialog, 223, mode);
-        SetKilobytes(dialog, 224, GetFreeSpace(0), " KB 使用可能");
+        SetDlgItemTextA(dialog, ID_ABOUT_MODE, mode);
+        SetFreeSpace(dialog, GetFreeSpace(0));
         char text[64];
         wsprintfA(text, "%u%% 使用可能", GetFreeSystemResources(GFSR_SYSTEMRESOURCES));
-        SetDlgItemTextA(dialog, 225, text);
+        SetDlgItemTextA(dialog, ID_ABOUT_RESOURCES, text);
 #else
         MEMORYSTATUS ms = {};
         ms.dwLength = sizeof ms;
         GlobalMemoryStatus(&ms);
         uint64_t total = ms.dwTotalPhys, avail = ms.dwAvailPhys;
-        SetKilobytes(dialog, 223, total, " KB");
-        SetKilobytes(dialog, 224, avail, " KB");
+        SetFigure(dialog, ID_ABOUT_TOTAL_MEMORY, total >> 10, " KB");
+        SetFigure(dialog, ID_ABOUT_FREE_MEMORY, avail >> 10, " KB");
         // The product is formed wider than the figures, so it is exact for any of them; a
         // record without a total shows 0 rather than dividing by it.
         uint64_t used = 0;
@@ -81,7 +97,7 @@ INT_PTR VERSIONWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             used = (uint64_t)((unsigned __int128)(total - avail) * 100 / total);
         char text[64];
         snprintf(text, sizeof text, "%" PRIu64 " %%", used);
-        SetDlgItemTextA(dialog, 225, text);
+        SetDlgItemTextA(dialog, ID_ABOUT_MEMORY_LOAD, text);
 #endif
         return TRUE;
     }

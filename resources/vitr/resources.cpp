@@ -2,6 +2,7 @@
 #define R(text) text
 #define MUSIC_KEY "M"
 #include "resources/shared.inc"
+#include "dialogs/dialogs.h"
 
 namespace {
 
@@ -10,11 +11,12 @@ const VtDialogItem versionItems[] = {
     {"STATIC", R("Vitrel for Windows"), NO_ID, STATIC_LEFT, 45, 5, 170, 8},
     {"STATIC", R("Version 1.00"), NO_ID, STATIC_LEFT, 45, 15, 170, 8},
     {"STATIC", R(""), NO_ID, STATIC_RULE, 45, 59, 170, 1},
-    {"STATIC", R(""), 223, STATIC_LEFT, 45, 85, 170, 8},
+    {"STATIC", R(""), ID_ABOUT_MODE, STATIC_LEFT, 45, 85, 170, 8},
     {"STATIC", R("メモリ:"), NO_ID, STATIC_LEFT, 45, 95, 170, 8},
     {"STATIC", R("システム リソース:"), NO_ID, STATIC_LEFT, 45, 105, 170, 8},
-    {"STATIC", R(""), 224, STATIC_LEFT, 120, 95, 80, 8},
-    {"STATIC", R(""), 225, STATIC_LEFT, 120, 105, 80, 8},
+    // Free memory reaches the dialog's right margin: "999,999,999 KB 使用可能" fits.
+    {"STATIC", R(""), ID_ABOUT_FREE_SPACE, STATIC_LEFT, 120, 95, 95, 8},
+    {"STATIC", R(""), ID_ABOUT_RESOURCES, STATIC_LEFT, 120, 105, 80, 8},
     {"BUTTON", R("OK"), IDOK, BUTTON_DEFAULT, 184, 15, 30, 14},
 };
 const VtDialogTemplate versionDialog = {DIALOG_STYLE, 10, 10, 220, 120,

@@ -2,6 +2,7 @@
 #define R(text) u"" text
 #define MUSIC_KEY "B"
 #include "resources/shared.inc"
+#include "dialogs/dialogs.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ const VtDialogItem versionItems[] = {
     {"STATIC", R("全物理メモリ:"), NO_ID, STATIC_LEFT, 45, 85, 170, 8},
     {"STATIC", R("空き物理メモリ:"), NO_ID, STATIC_LEFT, 45, 95, 170, 8},
     {"STATIC", R("物理メモリ使用率:"), NO_ID, STATIC_LEFT, 45, 105, 170, 8},
-    {"STATIC", R(""), 223, STATIC_RIGHT, 120, 85, 80, 8},
-    {"STATIC", R(""), 224, STATIC_RIGHT, 120, 95, 80, 8},
-    {"STATIC", R(""), 225, STATIC_RIGHT, 120, 105, 80, 8},
+    {"STATIC", R(""), ID_ABOUT_TOTAL_MEMORY, STATIC_RIGHT, 120, 85, 80, 8},
+    {"STATIC", R(""), ID_ABOUT_FREE_MEMORY, STATIC_RIGHT, 120, 95, 80, 8},
+    {"STATIC", R(""), ID_ABOUT_MEMORY_LOAD, STATIC_RIGHT, 120, 105, 80, 8},
     {"BUTTON", R("OK"), IDOK, BUTTON_DEFAULT, 184, 15, 30, 14},
 };
 const VtDialogTemplate versionDialog = {DIALOG_STYLE, 10, 10, 220, 120,

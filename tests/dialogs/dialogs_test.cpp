@@ -129,6 +129,31 @@ TEST(About16, FreeMemoryAbove4GB)
     VERSIONWNDPROC(FakeFrame(), WM_INITDIALOG, 0, 0);
     EXPECT_EQ(fake.items[224], "22,020,096 KB 使用可能");
 }
+
+// Free memory stays in KB while the figure has nine digits at most, then takes the next
+// larger unit, so the text never outgrows its field.
+TEST(About16, FreeMemoryBeyondNineDigitsTakesALargerUnit)
+{
+    struct Row {
+        uint64_t bytes;
+        const char* shown;
+    } rows[] = {
+        {uint64_t(48) << 30, "50,331,648 KB 使用可能"},
+        {uint64_t(999999999) << 10, "999,999,999 KB 使用可能"},
+        {uint64_t(1000000000) << 10, "976,562 MB 使用可能"},
+        {uint64_t(4) << 40, "4,194,304 MB 使用可能"},
+        {uint64_t(1000) << 40, "1,024,000 GB 使用可能"},
+        {UINT64_MAX, "16,777,215 TB 使用可能"},
+    };
+    for (const Row& r : rows) {
+        ResetApp();
+        fake.sThousand = ",";
+        fake.winFlags = WF_ENHANCED | WF_PMODE;
+        fake.freeSpace = r.bytes;
+        VERSIONWNDPROC(FakeFrame(), WM_INITDIALOG, 0, 0);
+        EXPECT_EQ(fake.items[ID_ABOUT_FREE_SPACE], r.shown) << r.bytes;
+    }
+}
 #endif
 
 TEST(InfoDialogs, OkAndEscCloseOtherIdentifiersDoNot)
