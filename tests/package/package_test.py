@@ -8,6 +8,7 @@ import glob
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -245,6 +246,25 @@ class Started(Unpacked):
                            "the music from the package's data")
         self.assertIsNone(self.prog.proc.poll())
         self.assertIn("registry.db", os.listdir(self.home), "the settings went to VT_HOME")
+
+    def test_launcher_makes_a_relative_pattern_path_absolute(self):
+        # A pattern of its own: the package's bitmap with every colour inverted.
+        with open(self.path("usr/share/games/vitrel/BLOCK.BMP"), "rb") as f:
+            data = bytearray(f.read())
+        offset = struct.unpack_from("<I", data, 10)[0]
+        for i in range(offset, len(data)):
+            data[i] ^= 0xFF
+        work = os.path.join(self.tmp, "work")
+        os.makedirs(os.path.join(work, "patterns"))
+        mine = os.path.join(work, "patterns", "mine.bmp")
+        with open(mine, "wb") as f:
+            f.write(data)
+        self.prog = vtdrive.Program(self.display, self.path("usr/games/vitr32"), work, self.home,
+                                    ["patterns/mine.bmp"])
+        w = self.prog.wait_window(r"^Vitrel - ", 15)
+        shot = self.prog.shot(w[0])
+        self.assertTrue(vtdrive.Field(vtdrive.Pattern(mine), w, 12, 9).is_field(shot),
+                        "the pattern named on the command line is drawn")
 
 
 if __name__ == "__main__":
