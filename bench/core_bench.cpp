@@ -4,7 +4,7 @@
 
 #include "core/field.h"
 #include "core/rules.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "field/fieldwnd.h"
 #include "field/pattern.h"
 #include "field/render.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 

@@ -9,8 +9,22 @@ if(VT_SANITIZE)
 endif()
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Narrow literals are the Japanese code page, CP932, as the program expects them: a
+# compiler that cannot convert them (GCC can, through iconv) cannot build the program.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "-finput-charset=UTF-8 -fexec-charset=CP932")
+check_cxx_source_compiles([=[
+// The katakana HI is 0x83 0x71 in CP932 (three bytes in UTF-8).
+static_assert(sizeof("ヒ") == 3 && (unsigned char)"ヒ"[0] == 0x83 && "ヒ"[1] == 0x71);
+int main() { return 0; }
+]=] VT_CP932_LITERALS)
+unset(CMAKE_REQUIRED_FLAGS)
+if(NOT VT_CP932_LITERALS)
+  message(FATAL_ERROR "The C++ compiler (${CMAKE_CXX_COMPILER_ID}) cannot write string "
+    "literals in the CP932 code page (-fexec-charset=CP932): build with GCC.")
+endif()
+
 # Applies the build's definition and include path to a target of the game or the layer.
-# Narrow literals are the Japanese code page, as the program expects them.
 function(vt_target target build)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP932)
@@ -19,25 +33,12 @@ function(vt_target target build)
   endif()
 endfunction()
 
-# vt_test(NAME <name> BUILD <32|16> LABEL <label> SOURCES ... LIBS ... [ENV ...])
-# A GoogleTest executable whose cases are registered one by one with CTest, labelled by
-# the folder they test. Every case runs with a fresh VT_HOME.
-# GoogleTest is needed only when the tests are built (VT_TESTS).
-if(VT_TESTS)
-  include(GoogleTest)
-  find_package(GTest REQUIRED)
-endif()
-function(vt_test)
-  cmake_parse_arguments(T "" "NAME;BUILD;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
-  set(target test_${T_NAME}_${T_BUILD})
-  add_executable(${target} ${T_SOURCES})
-  vt_target(${target} ${T_BUILD})
-  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The test runs (and is listed) under `cmake -E env`, so every variable reaches it.
-  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ${T_ENV})
-  gtest_discover_tests(${target}
-    TEST_PREFIX "${T_BUILD}/${T_NAME}/"
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABEL}")
+# Links the whole platform layer of a build into a program or a test. The layer's libraries
+# are object libraries (platform/CMakeLists.txt names them in VT_PLATFORM_PARTS): their
+# objects reach a target only when it names each of them itself.
+function(vt_link_platform target build)
+  target_link_libraries(${target} PRIVATE vt_platform_${build})
+  foreach(part ${VT_PLATFORM_PARTS})
+    target_link_libraries(${target} PRIVATE vt_${part}_${build})
+  endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 #include "core/field.h"
 
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 const LevelInfo levelTable[3] = {
     {5, 9, 12},

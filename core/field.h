@@ -1,7 +1,7 @@
 // The playing-field record, its cell codes and the level table.
 #pragma once
 
-#include "core/native.h"
+#include "state/native.h"
 
 constexpr int MAX_COLS = 20;
 constexpr int MAX_ROWS = 15;

@@ -1,7 +1,7 @@
 #include "core/rules.h"
 
 #include "core/field.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 NativeInt MarkExposed()
 {

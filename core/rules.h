@@ -1,7 +1,7 @@
 // The rules of play: exposure, erasing and scoring, and the fall of the blocks.
 #pragma once
 
-#include "core/native.h"
+#include "state/native.h"
 
 NativeInt MarkExposed();
 void UnmarkColour(NativeInt k);

@@ -1,12 +1,9 @@
 #include "core/sequencer.h"
 
 #include "core/field.h"
+#include "core/outside.h"
 #include "core/rules.h"
-#include "field/render.h"
-#include "shell/appstate.h"
-#include "shell/title.h"
-#include "sound/sound.h"
-#include "store/hiscore.h"
+#include "state/appstate.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The timed sequence of a game: start, fill, click, blink, collapse, closing, result.
 #pragma once
 
-#include "core/native.h"
 #include "platform/winapi.h"
+#include "state/native.h"
 
 constexpr NativeInt TIMER_FILL = 1;
 constexpr NativeInt TIMER_BLINK = 2;

@@ -6,9 +6,9 @@
 #include "core/sequencer.h"
 #include "field/pattern.h"
 #include "field/render.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
 #include "sound/sound.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "store/settings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "field/render.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "field/render.h"
 
 #include "core/field.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 HBITMAP hPattern;
 

@@ -1,14 +1,13 @@
 #include <cstring>
 
 #include "core/field.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
-#include "shell/frame.h"
-#include "shell/title.h"
-#include "sound/sound.h"
-#include "store/hiscore.h"
-#include "store/settings.h"
+#include "core/outside.h"
 #include "dialogs/dialogs.h"
+#include "shell/frame.h"
+#include "sound/sound.h"
+#include "state/appstate.h"
+#include "state/commands.h"
+#include "store/settings.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "shell/frame.h"
 
 #include "core/field.h"
+#include "core/outside.h"
 #include "dialogs/dialogs.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
-#include "shell/title.h"
 #include "sound/sound.h"
-#include "store/hiscore.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "store/settings.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "shell/title.h"
+#include "core/outside.h"
 
 #include <cstring>
 
 #include "core/field.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 // The first character of each level's name; each is two bytes of the code page.

@@ -1,6 +1,6 @@
 #include "field/fieldwnd.h"
-#include "shell/appstate.h"
 #include "shell/frame.h"
+#include "state/appstate.h"
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
 {

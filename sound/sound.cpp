@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "shell/appstate.h"
-#include "shell/commands.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Sound effects and the looping background music.
 #pragma once
 
-void PlayEffect(int index);
+// PlayEffect, StartMusic and StopMusic are the core's calls (core/outside.h).
+#include "core/outside.h"
+
 void OpenMusic();
 void CloseMusic();
-void StartMusic();
-void StopMusic();
 void PauseMusic(int pause);
 int ChooseMusicFile();

@@ -1,8 +1,8 @@
 // The five best scores of each mode and level, and the high-score dialog VT_HISCORE.
-#include "store/hiscore.h"
+#include "core/outside.h"
 
 #include "core/field.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "store/names.h"
 #include "store/settings.h"
 

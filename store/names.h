@@ -1,7 +1,7 @@
 // Shared by the settings loader and the high-score table: where each high score is stored.
 #pragma once
 
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 // Value names (registry) or keys (VITR.INI) of the 15 entries of a mode, by level, then place.
 extern const char* const hiscoreNames[LEVEL_COUNT * HISCORE_PLACES];

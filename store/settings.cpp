@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/field.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "store/names.h"
 
 namespace {

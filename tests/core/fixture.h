@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/field.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "tests/core/recorder.h"
 
 class FieldFixture : public ::testing::Test {

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "field/render.h"
-#include "shell/appstate.h"
-#include "shell/title.h"
-#include "sound/sound.h"
-#include "store/hiscore.h"
+#include "core/outside.h"
+#include "state/appstate.h"
 
 Recorder rec;
 
@@ -35,7 +32,6 @@ HWND FakeFieldWindow() { return reinterpret_cast<HWND>(0x1000); }
 HDC FakeFieldDC() { return reinterpret_cast<HDC>(0x2000); }
 
 // Renderer
-HBITMAP hPattern;
 void DrawCell(HDC, int col, int row, NativeInt code)
 {
     if (rec.logCells)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "tests/shell/fakewin.h"
 
 namespace {

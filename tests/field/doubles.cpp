@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "core/field.h"
-#include "shell/appstate.h"
-#include "shell/title.h"
+#include "core/outside.h"
 #include "sound/sound.h"
-#include "store/hiscore.h"
+#include "state/appstate.h"
 #include "store/settings.h"
 
 namespace fieldtest {

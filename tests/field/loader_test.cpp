@@ -12,7 +12,7 @@
 
 #include "field/pattern.h"
 #include "field/render.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "tests/field/bmp.h"
 #include "tests/field/loader_doubles.h"
 

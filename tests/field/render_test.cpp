@@ -3,8 +3,8 @@
 // groups, and that nothing beyond a shrunk field is ever drawn.
 #include "field/render.h"
 
-#include "shell/appstate.h"
-#include "shell/commands.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "tests/field/window_fixture.h"
 
 using namespace fieldtest;

@@ -11,11 +11,11 @@
 
 #include "field/fieldwnd.h"
 #include "field/render.h"
-#include "tests/support/qtapp.h"
 #include "platform/user/internal.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "tests/field/bmp.h"
+#include "tests/support/qtapp.h"
 
 // The popup menu the field opens: one drop-down with the start command.
 namespace {

@@ -12,8 +12,8 @@
 #include "field/fieldwnd.h"
 #include "field/render.h"
 #include "platform/user/internal.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "tests/field/bmp.h"
 #include "tests/field/window_fixture.h"
 

@@ -6,19 +6,13 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ui_msgbox_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_modal_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_filedlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_drop_test.cpp
   PROPERTIES COMPILE_OPTIONS "-fexec-charset=UTF-8")
-get_directory_property(ui_all_parts DIRECTORY ${PROJECT_SOURCE_DIR}/platform DEFINITION VT_PLATFORM_PARTS)
 foreach(b ${VT_BUILDS})
-  set(ui_parts)
-  foreach(part ${ui_all_parts})
-    if(TARGET vt_${part}_${b})
-      list(APPEND ui_parts vt_${part}_${b})
-    endif()
-  endforeach()
   vt_test(NAME platform_ui BUILD ${b} LABEL platform
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_resources.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_resource_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_menu_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_accel_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_dialog_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_msgbox_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_modal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_filedlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_drop_test.cpp
-    LIBS vt_platform_${b} ${ui_parts} vt_testqt_${b})
+    LIBS vt_testqt_${b})
+  vt_link_platform(test_platform_ui_${b} ${b})
 endforeach()

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "shell/appstate.h"
-#include "shell/commands.h"
 #include "shell/frame.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "tests/shell/fakewin.h"
 
 namespace {

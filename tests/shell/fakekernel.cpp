@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/field.h"
+#include "core/outside.h"
 #include "dialogs/dialogs.h"
-#include "shell/appstate.h"
 #include "shell/frame.h"
 #include "sound/sound.h"
-#include "store/hiscore.h"
+#include "state/appstate.h"
 
 // ---- the information dialogs' calls ----
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size)

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/field.h"
+#include "core/outside.h"
 #include "dialogs/dialogs.h"
-#include "shell/appstate.h"
 #include "shell/frame.h"
 #include "sound/sound.h"
-#include "store/hiscore.h"
+#include "state/appstate.h"
 
 void PlayEffect(int index) { fake.log.push_back("PlayEffect(" + std::to_string(index) + ")"); }
 void OpenMusic() { fake.log.push_back("OpenMusic"); }

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "core/field.h"
+#include "core/outside.h"
 #include "dialogs/dialogs.h"
-#include "shell/appstate.h"
 #include "shell/frame.h"
 #include "sound/sound.h"
-#include "store/hiscore.h"
+#include "state/appstate.h"
 
 FakeWin fake;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/winapi.h"
-#include "shell/commands.h"
+#include "state/commands.h"
 
 namespace {
 

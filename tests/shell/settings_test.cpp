@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/appstate.h"
-#include "shell/commands.h"
 #include "shell/frame.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "store/settings.h"
 #include "tests/shell/fakewin.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/field.h"
-#include "shell/appstate.h"
-#include "shell/title.h"
+#include "core/outside.h"
+#include "state/appstate.h"
 #include "tests/shell/fakewin.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The effect rule: which effect wins the one channel, and what lastEffect records.
-#include "shell/appstate.h"
 #include "sound/sound.h"
+#include "state/appstate.h"
 #include "tests/sound/fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The menu bar of the frame tests: the two sound switches, in the build's text form.
 #include "platform/winapi.h"
-#include "shell/commands.h"
+#include "state/commands.h"
 
 #ifdef VT_BUILD16
 #define R(text) text

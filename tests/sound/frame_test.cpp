@@ -11,9 +11,9 @@
 
 #include "platform/mm/internal.h"
 #include "platform/user/internal.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
 #include "sound/sound.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "tests/sound/media.h"
 #include "tests/support/qtapp.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "shell/appstate.h"
-#include "shell/commands.h"
 #include "sound/sound.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "tests/sound/fixture.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/outside.h"
 #include "platform/testhook.h"
 #include "platform/winapi.h"
-#include "shell/appstate.h"
-#include "shell/commands.h"
-#include "store/hiscore.h"
+#include "state/appstate.h"
+#include "state/commands.h"
 #include "store/settings.h"
 #include "tests/store/home.h"
 

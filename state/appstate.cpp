@@ -1,4 +1,4 @@
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 // Zero at process start, like every field of the record.
 AppState app;

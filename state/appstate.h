@@ -1,8 +1,8 @@
 // The one program-wide state record.
 #pragma once
 
-#include "core/native.h"
 #include "platform/winapi.h"
+#include "state/native.h"
 
 // Bits of appFlags. The word is never stored, so the values are each build's own.
 constexpr NativeUint AF_VERSION_RESET = 0x0001;
