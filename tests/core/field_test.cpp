@@ -106,22 +106,31 @@ TEST_F(FieldTest, NextColourStaysInRangeForEveryColourCount)
 
 TEST_F(FieldTest, TheSeedStepIsThe32BitLinearCongruence)
 {
-    app.randomSeed = 0xFFFFFFFF;
+    // seed * 214013 + 2531011 modulo 2^32, worked out once by hand.
+    const struct {
+        uint32_t seed;
+        uint32_t next;
+    } steps[] = {
+        {0x00000000u, 0x00269EC3u},
+        {0x00000001u, 0x0029E2C0u},
+        {0x80000000u, 0x80269EC3u},
+        {0xFFFFFFFFu, 0x00235AC6u},
+    };
     field.colours = 5;
-    NextColour();
-    EXPECT_EQ(app.randomSeed, 0xFFFFFFFFu * 214013u + 2531011u);
+    for (const auto& step : steps) {
+        app.randomSeed = step.seed;
+        NextColour();
+        EXPECT_EQ(app.randomSeed, step.next) << std::hex << step.seed;
+    }
 }
 
 #ifdef VT_BUILD16
 TEST_F(FieldTest, Bits8To23Of0x8000GiveColourOne)
 {
-    // Choose a seed whose successor has bits 8..23 equal to 0x8000.
-    const uint32_t next = 0x00800000u | 0x12u;
-    // Invert the step: seed = (next - c) * inverse(a) mod 2^32.
-    uint32_t inv = 1;
-    for (int i = 0; i < 32; i++) inv *= 2 - 214013u * inv;
+    // The seed 0x5A8A6E3B steps to 0x00800012, whose bits 8..23 are 0x8000.
+    const uint32_t next = 0x00800012u;
     for (int colours = 5; colours <= 7; colours++) {
-        app.randomSeed = (next - 2531011u) * inv;
+        app.randomSeed = 0x5A8A6E3Bu;
         field.colours = static_cast<NativeInt>(colours);
         EXPECT_EQ(NextColour(), 1) << colours;
         EXPECT_EQ(app.randomSeed, next);

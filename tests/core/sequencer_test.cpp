@@ -90,22 +90,30 @@ TEST_F(SequencerTest, FillDrawsFromTheMiddleOutwardWithTheGateLampsAhead)
 {
     Start();
     rec.clear();
-    const uint32_t seed = app.randomSeed;
     Fire();
 
-    // The expected order of the draws, and the colours NextColour gives in that order.
-    FieldState copy = field;
-    FieldState* saved = currentField;
-    currentField = &copy;
-    app.randomSeed = seed;
+    // The colours the fill leaves from seed 42 with 5 colours, rows from the top, worked out
+    // once apart from the program. The fill draws them column pairs from the middle outward,
+    // each pair row by row, the left cell before the right one.
+#ifdef VT_BUILD16
+    const std::vector<std::string> colours = {
+        "131224415313", "443215341442", "355113251224", "514131124423", "554122354423",
+        "343333511331", "545412145141", "251312311515", "134451511111"};
+#else
+    const std::vector<std::string> colours = {
+        "112424525113", "524212532234", "212322353151", "242252422134", "121452442132",
+        "545111112211", "323342435413", "221544513124", "432234432123"};
+#endif
+    auto draw = [&](int col, int row) {
+        return "DrawCell(" + std::to_string(col) + "," + std::to_string(row) + ")=" +
+               colours[row][col];
+    };
     Events want = {"KillTimer(1)", "ShowPlayTitle(0)", "StartMusic"};
     const int cols = 12, rows = 9;
     for (int j = 5; j >= 0; j--) {
         for (int row = 0; row < rows; row++) {
-            want.push_back("DrawCell(" + std::to_string(j) + "," + std::to_string(row) +
-                           ")=" + std::to_string(NextColour()));
-            want.push_back("DrawCell(" + std::to_string(cols - 1 - j) + "," +
-                           std::to_string(row) + ")=" + std::to_string(NextColour()));
+            want.push_back(draw(j, row));
+            want.push_back(draw(cols - 1 - j, row));
         }
         if (j > 0) {
             want.push_back("DrawCell(" + std::to_string(j - 1) + ",0)=108");
@@ -116,7 +124,6 @@ TEST_F(SequencerTest, FillDrawsFromTheMiddleOutwardWithTheGateLampsAhead)
         }
     }
     want.push_back("DrawField");
-    currentField = saved;
     EXPECT_EQ(rec.log, want);
 
     EXPECT_TRUE(field.flags & FS_PLAYING);
