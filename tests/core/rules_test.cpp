@@ -44,6 +44,17 @@ TEST_F(RulesTest, ExposureRule)
     }
 }
 
+// After a change to a smaller level the cells beyond the field keep what they held: a
+// hole there does not open the side of a block in the field's last column.
+TEST_F(RulesTest, HolesBeyondAShrunkFieldExposeNothing)
+{
+    for (NativeInt& cell : field.cells) cell = CELL_HOLE;
+    app.levelColours = 5;
+    Paint({"2332", "1554", "1554"});
+    EXPECT_EQ(MarkExposed(), 1);
+    EXPECT_EQ(Picture(), (std::vector<std::string>{"bccb", "1554", "1554"}));
+}
+
 TEST_F(RulesTest, UnmarkColourTouchesOnlyItsColourAndZeroDoesNothing)
 {
     Paint({"abab", "a.b."});
@@ -84,6 +95,27 @@ TEST_F(RulesTest, ScoreSaturatesAt65535)
     EXPECT_EQ(field.score, 65535);
     EraseGroup(Code('b'));
     EXPECT_EQ(field.score, 65535);
+}
+
+TEST_F(RulesTest, ScoresBelowTheCapAreKeptExactly)
+{
+    const struct {
+        int before;
+        std::vector<std::string> group;  // the blocks of 'a' erased
+        int after;
+    } cases[] = {
+        {65533, {"aa.."}, 65534},
+        {65530, {"aaa."}, 65534},
+        {65534, {"aa.."}, 65535},
+        {65534, {"aaa."}, 65535},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Paint(c.group);
+        field.score = static_cast<ScoreInt>(c.before);
+        EraseGroup(Code('a'));
+        EXPECT_EQ(field.score, c.after);
+    }
 }
 
 TEST_F(RulesTest, ScoreSaturatesAlsoFromBigGroups)

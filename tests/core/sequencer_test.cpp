@@ -506,6 +506,34 @@ TEST_F(SequencerTest, RetryThatSucceedsGoesOn)
     EXPECT_EQ(rec.activeTimers, (std::set<UINT_PTR>{TIMER_FILL}));
 }
 
+// Every game timer is armed with its own period: the fill 500 ms after the start, each of
+// the four blink frames 100 ms, the close 500 ms, then the result or the next stage 500 ms.
+TEST_F(SequencerTest, EveryGameTimerHasItsPeriod)
+{
+    const struct {
+        const char* name;
+        NativeUint flags;
+        Events timers;
+    } cases[] = {
+        {"a game to its result", AF_HINT,
+         {"SetTimer(1,500)", "SetTimer(2,100)", "SetTimer(2,100)", "SetTimer(2,100)",
+          "SetTimer(2,100)", "SetTimer(3,500)", "SetTimer(4,500)"}},
+        {"a cleared challenge stage to the next", AF_HINT | AF_CHALLENGE,
+         {"SetTimer(1,500)", "SetTimer(2,100)", "SetTimer(2,100)", "SetTimer(2,100)",
+          "SetTimer(2,100)", "SetTimer(3,500)", "SetTimer(1,500)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.appFlags = c.flags;
+        StartAndFill();
+        LeaveOnePair();
+        ClickLit();
+        for (int step = 0; step < 5; step++) Fire();  // four blink frames, then the close
+        EXPECT_EQ(rec.only("SetTimer"), c.timers);
+    }
+}
+
 TEST_F(SequencerTest, UnknownTimerIdsAreIgnored)
 {
     StartAndFill();

@@ -386,6 +386,30 @@ TEST_F(WindowTest, MinimiseAndActivationAreReported)
     EXPECT_EQ(Heard_(WM_SIZE).back().wParam, WPARAM(SIZE_RESTORED));
 }
 
+// An activation change of a minimised window carries the minimised flag in the word the
+// build's frame reads it from: the high word of lParam in the 16-bit build, of wParam in
+// the 32-bit build.
+TEST_F(WindowTest, ActivationOfAMinimisedWindowCarriesTheMinimisedFlag)
+{
+    HWND frame = Frame();
+    ShowWindow(frame, SW_SHOWNORMAL);
+    ShowWindow(frame, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(frame));
+    Drain();
+    Log().clear();
+    QEvent change(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(vt::WindowWidget(frame), &change);
+    ASSERT_TRUE(PumpUntil([&] { return Count(WM_ACTIVATE, frame) > 0; }));
+    auto act = Heard_(WM_ACTIVATE).back();
+#ifdef VT_BUILD16
+    EXPECT_EQ(HIWORD(act.lParam), 1);
+    EXPECT_EQ(HIWORD(act.wParam), 0);
+#else
+    EXPECT_EQ(HIWORD(act.wParam), 1);
+    EXPECT_EQ(HIWORD(act.lParam), 0);
+#endif
+}
+
 TEST_F(WindowTest, TopMostFollowsSetWindowPos)
 {
     HWND frame = Frame();
