@@ -149,6 +149,7 @@ class EndSignals(HostSession):
             (signal.SIGINT, "game"),
             (signal.SIGTERM, "asking"),  # the question whether to end the game is open
             (signal.SIGHUP, "asking"),
+            (signal.SIGTERM, "menu"),
         ]
         for sig, state in cases:
             with self.subTest(signal=sig, state=state):
@@ -156,13 +157,42 @@ class EndSignals(HostSession):
                 w = self.frame(prog)
                 if self.registry(OPTION_KEY, "Level") != 1:
                     w = self.to_intermediate(prog, w)
-                if state in ("game", "asking"):
-                    self.start_game(prog, w, 16, 12)
+                if state in ("game", "asking", "menu"):
+                    field, _ = self.start_game(prog, w, 16, 12)
                 if state == "asking":
                     self.menu(prog, w, "g", "x")  # ゲーム > Vitrelの終了
                     prog.wait_window(r"^Vitrel$", 5)
+                if state == "menu":  # the field's popup menu is open
+                    prog.click(*field.screen_point(5, 5), button=3)
+                    time.sleep(0.4)
                 self.end_with(prog, sig)
                 self.check_hive()
+
+    def test_sigterm_while_the_pattern_chooser_is_open(self):
+        # No pattern can be opened: the two messages, then the chooser waits for the user.
+        folder = tempfile.mkdtemp(prefix="vt-e2e-sig-")
+        self.addCleanup(vtdrive.remove, folder)
+        prog = self.start_with(os.path.join(folder, "missing.bmp"))
+        for _ in range(2):
+            box, _ = self.first_box(prog, 10)
+            self.answer(prog, box)
+        prog.wait_window(r"^模様の選択$", 5)
+        self.end_with(prog, signal.SIGTERM)
+        self.assertEqual(prog.windows(), [])
+
+    def test_sixteen_bit_program_ends_cleanly_too(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                prog = self.start(VITR)
+                w = self.frame(prog)
+                self.start_game(prog, w)
+                self.end_with(prog, sig)
+                with open(os.path.join(self.home, "VITR.INI"), "rb") as f:
+                    self.assertIn(b"[", f.read())
+                # The lock went with it: the next copy is the first one again.
+                again = self.start(VITR)
+                self.frame(again)
+                self.end_with(again, signal.SIGINT)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLibraryInfo>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,8 @@ struct Probe {
     int out = -1;  // its standard output
 };
 
-Probe Start(const std::vector<std::string>& args, const std::string& home)
+Probe Start(const std::vector<std::string>& args, const std::string& home,
+            const std::string& exe = VT_ENTRY_PROBE)
 {
     int toChild[2], fromChild[2];
     EXPECT_EQ(pipe(toChild), 0);
@@ -37,11 +40,11 @@ Probe Start(const std::vector<std::string>& args, const std::string& home)
         setenv("LANG", "en_US.UTF-8", 1);
         setenv("LANGUAGE", "en", 1);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(VT_ENTRY_PROBE));
+        argv.push_back(const_cast<char*>(exe.c_str()));
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(VT_ENTRY_PROBE, argv.data());
+        execv(exe.c_str(), argv.data());
         _exit(127);
     }
     close(toChild[0]);
@@ -89,6 +92,31 @@ TEST_F(EntryTest, CommandLineIsTheArgumentsAsTheirBytes)
         << report;
     // Qt's own words are Japanese whatever the locale.
     EXPECT_NE(report.find("qt=名前"), std::string::npos) << report;
+}
+
+// Qt's translations are only recommended: without them the program starts all the same,
+// and Qt's own words stay English. A qt.conf beside a copy of the probe moves Qt's
+// translations folder to one that is empty.
+TEST_F(EntryTest, StartsWithoutQtsTranslations)
+{
+    std::string dir = home + "/bin";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((home + "/no-translations").c_str(), 0700), 0);
+    std::string exe = dir + "/probe";
+    {
+        std::ifstream in(VT_ENTRY_PROBE, std::ios::binary);
+        std::ofstream out(exe, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(exe.c_str(), 0700), 0);
+    std::ofstream(dir + "/qt.conf")
+        << "[Paths]\nPrefix=" << QLibraryInfo::path(QLibraryInfo::PrefixPath).toStdString()
+        << "\nPlugins=" << QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()
+        << "\nTranslations=" << home << "/no-translations\n";
+    Probe r = Start({"x"}, home, exe);
+    std::string report = Report(r);
+    EXPECT_EQ(Finish(r), 7);
+    EXPECT_NE(report.find("cmd=[x] qt=Name"), std::string::npos) << report;
 }
 
 TEST_F(EntryTest, NoArgumentsGiveAnEmptyCommandLine)
