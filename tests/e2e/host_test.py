@@ -49,14 +49,16 @@ class PatternNotAFile(HostSession):
         self.addCleanup(vtdrive.remove, folder)
         # What the open message looks like: the box for a pattern that does not exist.
         missing = self.start_with(os.path.join(folder, "missing.bmp"))
-        box, _ = self.first_box(missing, 10)
+        box, start_up = self.first_box(missing, 10)
         want = missing.shot(box[0])
         missing.stop()
 
         fifo = os.path.join(folder, "pattern.bmp")
         os.mkfifo(fifo)
         prog = self.start_with(fifo)
-        box, took = self.first_box(prog, 1.0)  # a plain open() of a FIFO never returns
+        # A plain open() of a FIFO never returns. The box comes within a second of what the
+        # start itself takes on this machine now (the missing file's box).
+        box, _ = self.first_box(prog, 1.0 + start_up)
         got = prog.shot(box[0])
         self.assertEqual((got.width, got.height), (want.width, want.height))
         self.assertEqual(got.data, want.data, "the box shows the open message")
