@@ -155,7 +155,8 @@ void DisplayFound()
 // The handler only writes a byte into a pipe; the event loop reads it and destroys the
 // program's top-level windows, so that the program's own WM_DESTROY runs and posts the quit
 // message, and an open message box or dialog ends with its owner. main then returns as after
-// any other exit. A second signal, while that runs, ends the process at once.
+// any other exit. Further signals while that runs change nothing: the end of a session sends
+// SIGHUP right behind SIGTERM, and the clean end must not be cut short by it.
 
 int endPipe[2] = {-1, -1};
 
@@ -177,7 +178,7 @@ void CatchEndSignals()
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     for (int sig : END_SIGNALS) {
         struct sigaction old {};
         // A signal ignored by whoever started us (nohup) stays ignored.

@@ -127,12 +127,15 @@ class EndSignals(HostSession):
         self.menu(prog, w, "g", "o", "i")  # ゲーム > オプション > 中級
         return prog.wait_window(r"^Vitrel - 中級$", 5)
 
-    def end_with(self, prog, sig):
-        prog.proc.send_signal(sig)
+    def end_with(self, prog, *sigs):
+        for i, sig in enumerate(sigs):
+            if i:
+                time.sleep(0.03)  # each one on its own, not merged with the one before
+            prog.proc.send_signal(sig)
         try:
             prog.proc.wait(5)
         except subprocess.TimeoutExpired:
-            self.fail("the program does not end after signal %d" % sig)
+            self.fail("the program does not end after signals %r" % (sigs,))
         self.assertEqual(prog.proc.returncode, 0, prog.output())
 
     def test_sigterm_during_a_game_ends_it_and_folds_the_hive(self):
@@ -140,6 +143,14 @@ class EndSignals(HostSession):
         w = self.to_intermediate(prog, self.frame(prog))
         self.start_game(prog, w, 16, 12)
         self.end_with(prog, signal.SIGTERM)
+        self.check_hive()
+
+    def test_sighup_right_behind_sigterm_still_ends_cleanly(self):
+        # As a desktop session ends (SIGTERM, then at once SIGHUP), and a signal sent again.
+        prog = self.start()
+        w = self.to_intermediate(prog, self.frame(prog))
+        self.start_game(prog, w, 16, 12)
+        self.end_with(prog, signal.SIGTERM, signal.SIGHUP, signal.SIGTERM, signal.SIGINT)
         self.check_hive()
 
     def test_each_signal_in_each_state(self):
