@@ -16,6 +16,7 @@
 
 #include "platform/host.h"
 #include "platform/kernel/datadir.h"
+#include "platform/turn.h"
 #include "platform/user/core.h"
 #include "platform/user/translations.h"
 
@@ -238,5 +239,7 @@ int main(int argc, char** argv)
     if (AnotherInstanceRuns())
         prev = &previous;
 #endif
+    // The program's message loop ends every turn: the stores save a turn's writes at once.
+    vt::LoopEndsTurns();
     return WinMain(&module, prev, commandLine.data(), SW_SHOWNORMAL);
 }

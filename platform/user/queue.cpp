@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/user/core.h"
+#include "platform/turn.h"
 #include "platform/user/hooks.h"
 
 namespace vt {
@@ -153,10 +154,13 @@ bool Next(MSG* out, HWND filter, UINT lo, UINT hi, const bool* stop)
             return false;
         if (filter && !Win(filter))
             return false;  // waiting for a window that is gone
-        if (Take(out, filter, lo, hi))
+        if (Take(out, filter, lo, hi)) {
+            EndTurn();  // what the last message wrote is saved before the next is handled
             return true;
+        }
         if (!QCoreApplication::instance())
             return false;  // nothing could ever arrive
+        EndTurn();  // and before the thread waits
         PumpQt(true);
     }
 }
@@ -281,7 +285,9 @@ bool PeekNext(MSG* msg)
 {
     Collect();
     PumpQt(false);
-    return Take(msg, nullptr, 0, 0);
+    bool any = Take(msg, nullptr, 0, 0);
+    EndTurn();
+    return any;
 }
 
 namespace test {
