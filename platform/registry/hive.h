@@ -20,3 +20,5 @@ LONG VtRegListSubkeys(HKEY key, std::vector<std::string>* names);
 LONG VtRegDeleteValue(HKEY key, LPCSTR name);
 // Closes the hive, so the next call opens it again from the current data folder.
 void VtRegCloseHive();
+// How long a call waits for another copy that holds the hive (10 s unless set).
+void VtRegSetBusyTimeout(int ms);

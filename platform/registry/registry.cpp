@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/host.h"
 #include "platform/kernel/datadir.h"
 #include "platform/registry/hive.h"
+#include "platform/turn.h"
 #include "platform/winapi.h"
 
 struct VtKey {
@@ -29,7 +31,7 @@ struct VtKey {
 namespace {
 
 constexpr sqlite3_int64 ROOT_ID = 0;  // HKEY_CURRENT_USER itself
-constexpr int BUSY_TIMEOUT_MS = 10000;
+int busyTimeoutMs = 10000;  // how long a call waits for another copy's write
 
 std::recursive_mutex hiveMutex;
 sqlite3* hive = nullptr;
@@ -104,22 +106,87 @@ struct Stmt {
     }
 };
 
+// The platform's error for a failure of SQLite, by its cause.
+LONG ErrorOf(int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return ERROR_SUCCESS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_LOCK_VIOLATION;  // another copy holds the hive
+    case SQLITE_FULL:
+        return ERROR_DISK_FULL;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:  // our tables are not as we made them
+    case SQLITE_SCHEMA:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+        return ERROR_BADDB;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return ERROR_ACCESS_DENIED;
+    case SQLITE_CANTOPEN:
+        return ERROR_PATH_NOT_FOUND;
+    case SQLITE_NOMEM:
+    case SQLITE_TOOBIG:
+        return ERROR_OUTOFMEMORY;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+LONG LastError(sqlite3* db) { return ErrorOf(sqlite3_errcode(db)); }
+
+// The platform's error for a failed system call on the hive's path.
+LONG ErrorOfErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ENOMEM:
+        return ERROR_OUTOFMEMORY;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
 // Our own hive, an empty file or no file at all may be opened for writing; anything else
 // (unreadable, not a database, another program's database) is refused untouched.
 enum class FileState { Missing, Empty, Database, Refused };
 
-FileState InspectFile(const std::string& path)
+FileState InspectFile(const std::string& path, LONG* error)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    *error = ERROR_BADDB;
+    if (stat(path.c_str(), &st) != 0) {
+        *error = ErrorOfErrno(errno);
         return errno == ENOENT ? FileState::Missing : FileState::Refused;
+    }
     if (!S_ISREG(st.st_mode))
         return FileState::Refused;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = ErrorOfErrno(errno);
         return FileState::Refused;
+    }
     char header[16];
-    ssize_t n = read(fd, header, sizeof header);
+    ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, header, sizeof header) : -1;
     close(fd);
     if (n == 0)
         return FileState::Empty;
@@ -153,21 +220,42 @@ bool PassesQuickCheck(sqlite3* db)
     return q && q.Step() == SQLITE_ROW && q.Blob(0) == "ok" && q.Step() == SQLITE_DONE;
 }
 
+// The hive's path, absolute, so that SQLite never takes it for a URI.
+std::string HivePath()
+{
+    std::string path = VtDataDir() + "/registry.db";
+    if (path[0] != '/') {
+        if (char* cwd = getcwd(nullptr, 0)) {
+            path = std::string(cwd) + "/" + path;
+            std::free(cwd);
+        }
+    }
+    return path;
+}
+
+// A file: URI naming an absolute path: every byte but letters, digits, "-._~" and "/" is
+// written as %XX, so that "?", "#", "%", a leading "//" or any other byte names itself.
+std::string FileUri(const std::string& path)
+{
+    std::string uri = "file://";
+    for (char ch : path) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x80 && std::isalnum(c)) || (c && std::strchr("-._~/", c))) {
+            uri += ch;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    return uri;
+}
+
 // Looks at an existing database without any chance of writing to it (no journal, no
 // recovery, no checkpoint): it must be our hive, and whole.
 bool SoundHive(const std::string& path)
 {
-    std::string uri = "file:";
-    for (char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
-            uri += hex;
-        } else {
-            uri += c;
-        }
-    }
-    uri += "?immutable=1";
+    std::string uri = FileUri(path) + "?immutable=1";
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                               nullptr) == SQLITE_OK &&
@@ -176,14 +264,44 @@ bool SoundHive(const std::string& path)
     return ok;
 }
 
-// The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
-// look for the folder again.
-sqlite3* OpenHive()
+// The writes of the running turn of the message loop, in one open transaction.
+bool turnOpen = false;
+
+void ReportLostWrites(sqlite3* db)
 {
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    std::fprintf(stderr, "%s: the last settings could not be saved in %s: %s\n",
+                 program_invocation_short_name, sqlite3_db_filename(db, "main"),
+                 sqlite3_errmsg(db));
+}
+
+// Commits the writes of the turn that ends.
+void CommitTurn()
+{
+    std::lock_guard lock(hiveMutex);
+    if (!turnOpen)
+        return;
+    turnOpen = false;
+    if (!Exec(hive, "COMMIT")) {
+        ReportLostWrites(hive);
+        Exec(hive, "ROLLBACK");
+    }
+}
+
+void CloseAtExit() { VtRegCloseHive(); }
+
+// The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
+// look for the folder again. On failure *error says why.
+sqlite3* OpenHive(LONG* error)
+{
+    *error = ERROR_SUCCESS;
     if (hive)
         return hive;
-    std::string path = VtDataDir() + "/registry.db";
-    FileState state = InspectFile(path);
+    std::string path = HivePath();
+    FileState state = InspectFile(path, error);
     if (state == FileState::Refused)
         return nullptr;
     if (state == FileState::Database) {
@@ -194,28 +312,37 @@ sqlite3* OpenHive()
             usleep(50 * 1000);
             sound = SoundHive(path);
         }
-        if (!sound)
+        if (!sound) {
+            *error = ERROR_BADDB;
             return nullptr;
+        }
     }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (state == FileState::Missing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
+        *error = ErrorOf(db ? sqlite3_extended_errcode(db) : rc);
+        if (*error == ERROR_PATH_NOT_FOUND && access(path.c_str(), F_OK) == 0)
+            *error = ERROR_ACCESS_DENIED;  // there, but not for us to open
         sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     if (!IsOurs(db)) {
+        *error = ERROR_BADDB;
         sqlite3_close_v2(db);
         return nullptr;
     }
     // A commit in WAL mode is atomic and survives the program being killed; the log is synced
     // when the hive is closed at exit. Syncing every commit would cost a first start, which
     // writes every setting, about 20 ms; only a power cut while the program runs can lose
-    // its last writes.
+    // its last writes. The log is folded into the hive once it holds about 800 KB, and cut
+    // back to 1 MB at most, so that it never keeps growing while the program runs.
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA synchronous = NORMAL");
+    Exec(db, "PRAGMA wal_autocheckpoint = 200");
+    Exec(db, "PRAGMA journal_size_limit = 1048576");
     bool ok = Exec(db, "BEGIN IMMEDIATE") &&
               Exec(db,
                    "CREATE TABLE IF NOT EXISTS vt_keys (id INTEGER PRIMARY KEY, "
@@ -226,15 +353,51 @@ sqlite3* OpenHive()
                    "data BLOB NOT NULL, UNIQUE (key, folded))") &&
               Exec(db, "COMMIT");
     if (!ok) {
+        *error = LastError(db);
         Exec(db, "ROLLBACK");
         sqlite3_close_v2(db);
         return nullptr;
     }
     hive = db;
-    // Closing at exit folds the write-ahead log back into registry.db.
-    static bool closeAtExit = (std::atexit(VtRegCloseHive), true);
+    *error = ERROR_SUCCESS;
+    // Closing at exit commits what a turn gathered and folds the log back into registry.db.
+    static bool closeAtExit = (std::atexit(CloseAtExit), true);
     (void)closeAtExit;
     return hive;
+}
+
+// A write begins: in a turn of the message loop it joins the turn's transaction, else it
+// has one of its own.
+LONG BeginWrite(sqlite3* db)
+{
+    if (turnOpen)
+        return ERROR_SUCCESS;
+    if (!Exec(db, "BEGIN IMMEDIATE"))
+        return LastError(db);
+    if (vt::WritesGathered()) {
+        turnOpen = true;
+        vt::AtTurnEnd(CommitTurn);
+    }
+    return ERROR_SUCCESS;
+}
+
+// A write ends: its own transaction is committed, or rolled back when it failed (then
+// error, the cause, is returned). In a turn only a failed write is undone.
+LONG EndWrite(sqlite3* db, LONG error)
+{
+    if (turnOpen) {
+        if (sqlite3_get_autocommit(db)) {
+            turnOpen = false;  // SQLite has rolled the whole turn back
+            ReportLostWrites(db);
+        }
+        return error;
+    }
+    if (error == ERROR_SUCCESS && Exec(db, "COMMIT"))
+        return ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS)
+        error = LastError(db);
+    Exec(db, "ROLLBACK");
+    return error;
 }
 
 // The key's id, or -1 for a handle that is no open key.
@@ -294,8 +457,9 @@ LONG OpenKeyInHive(HKEY key, sqlite3_int64* id, sqlite3** db)
     *id = KeyId(key);
     if (*id < 0)
         return ERROR_INVALID_HANDLE;
-    *db = OpenHive();
-    return *db ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    LONG error;
+    *db = OpenHive(&error);
+    return error;
 }
 
 }  // namespace
@@ -312,14 +476,12 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, D
     sqlite3* db;
     if (LONG err = OpenKeyInHive(key, &parent, &db))
         return err;
-    if (!Exec(db, "BEGIN IMMEDIATE"))
-        return ERROR_ACCESS_DENIED;
+    if (LONG err = BeginWrite(db))
+        return err;
     bool created = false;
     sqlite3_int64 id = WalkPath(db, parent, subKey, true, &created);
-    if (id < 0 || !Exec(db, "COMMIT")) {
-        Exec(db, "ROLLBACK");
-        return ERROR_ACCESS_DENIED;
-    }
+    if (LONG err = EndWrite(db, id < 0 ? LastError(db) : ERROR_SUCCESS))
+        return err;
     *result = NewHandle(id);
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -338,14 +500,14 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPB
         return err;
     Stmt q(db, "SELECT type, data FROM vt_values WHERE key = ? AND folded = ?");
     if (!q)
-        return ERROR_ACCESS_DENIED;
+        return LastError(db);
     q.Bind(1, id);
     q.Bind(2, Fold(name));
     int rc = q.Step();
     if (rc == SQLITE_DONE)
         return ERROR_FILE_NOT_FOUND;
     if (rc != SQLITE_ROW)
-        return ERROR_ACCESS_DENIED;
+        return LastError(db);
     std::string stored = q.Blob(1);
     DWORD length = static_cast<DWORD>(stored.size());
     if (type)
@@ -374,26 +536,25 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
         return err;
     std::string bytes(reinterpret_cast<const char*>(data ? data : reinterpret_cast<const BYTE*>("")),
                       size);
-    if (!Exec(db, "BEGIN IMMEDIATE"))
-        return ERROR_ACCESS_DENIED;
-    Stmt put(db,
-             "INSERT INTO vt_values (key, name, folded, type, data) VALUES (?, ?, ?, ?, ?) "
-             "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, "
-             "data = excluded.data");
-    bool ok = false;
-    if (put) {
-        put.Bind(1, id);
-        put.Bind(2, std::string(name ? name : ""));
-        put.Bind(3, Fold(name));
-        put.Bind(4, static_cast<sqlite3_int64>(type));
-        put.Bind(5, bytes);
-        ok = put.Step() == SQLITE_DONE;
+    if (LONG err = BeginWrite(db))
+        return err;
+    LONG error = ERROR_SUCCESS;
+    {
+        Stmt put(db,
+                 "INSERT INTO vt_values (key, name, folded, type, data) VALUES (?, ?, ?, ?, ?) "
+                 "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, "
+                 "data = excluded.data");
+        if (put) {
+            put.Bind(1, id);
+            put.Bind(2, std::string(name ? name : ""));
+            put.Bind(3, Fold(name));
+            put.Bind(4, static_cast<sqlite3_int64>(type));
+            put.Bind(5, bytes);
+        }
+        if (!put || put.Step() != SQLITE_DONE)
+            error = LastError(db);
     }
-    if (!ok || !Exec(db, "COMMIT")) {
-        Exec(db, "ROLLBACK");
-        return ERROR_ACCESS_DENIED;
-    }
-    return ERROR_SUCCESS;
+    return EndWrite(db, error);
 }
 
 LONG RegCloseKey(HKEY key)
@@ -433,13 +594,13 @@ LONG VtRegListValues(HKEY key, std::vector<VtRegValue>* values)
         return err;
     Stmt q(db, "SELECT name, type, data FROM vt_values WHERE key = ? ORDER BY rowid");
     if (!q)
-        return ERROR_ACCESS_DENIED;
+        return LastError(db);
     q.Bind(1, id);
     values->clear();
     int rc;
     while ((rc = q.Step()) == SQLITE_ROW)
         values->push_back({q.Blob(0), static_cast<DWORD>(sqlite3_column_int64(q.s, 1)), q.Blob(2)});
-    return rc == SQLITE_DONE ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : LastError(db);
 }
 
 LONG VtRegListSubkeys(HKEY key, std::vector<std::string>* names)
@@ -451,13 +612,13 @@ LONG VtRegListSubkeys(HKEY key, std::vector<std::string>* names)
         return err;
     Stmt q(db, "SELECT name FROM vt_keys WHERE parent = ? ORDER BY folded");
     if (!q)
-        return ERROR_ACCESS_DENIED;
+        return LastError(db);
     q.Bind(1, id);
     names->clear();
     int rc;
     while ((rc = q.Step()) == SQLITE_ROW)
         names->push_back(q.Blob(0));
-    return rc == SQLITE_DONE ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : LastError(db);
 }
 
 LONG VtRegDeleteValue(HKEY key, LPCSTR name)
@@ -467,20 +628,44 @@ LONG VtRegDeleteValue(HKEY key, LPCSTR name)
     sqlite3* db;
     if (LONG err = OpenKeyInHive(key, &id, &db))
         return err;
-    Stmt del(db, "DELETE FROM vt_values WHERE key = ? AND folded = ?");
-    if (!del)
-        return ERROR_ACCESS_DENIED;
-    del.Bind(1, id);
-    del.Bind(2, Fold(name));
-    if (del.Step() != SQLITE_DONE)
-        return ERROR_ACCESS_DENIED;
-    return sqlite3_changes(db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if (LONG err = BeginWrite(db))
+        return err;
+    LONG error = ERROR_SUCCESS;
+    {
+        Stmt del(db, "DELETE FROM vt_values WHERE key = ? AND folded = ?");
+        if (del) {
+            del.Bind(1, id);
+            del.Bind(2, Fold(name));
+        }
+        if (!del || del.Step() != SQLITE_DONE)
+            error = LastError(db);
+        else if (!sqlite3_changes(db))
+            error = ERROR_FILE_NOT_FOUND;
+    }
+    if (error == ERROR_FILE_NOT_FOUND) {
+        EndWrite(db, ERROR_SUCCESS);  // nothing changed: nothing to undo
+        return error;
+    }
+    return EndWrite(db, error);
 }
 
 void VtRegCloseHive()
 {
     std::lock_guard lock(hiveMutex);
-    if (hive)
-        sqlite3_close_v2(hive);
+    if (!hive)
+        return;
+    CommitTurn();
+    // Folds the log into the hive as far as no other copy still reads it; closing the last
+    // connection then removes the log.
+    sqlite3_wal_checkpoint_v2(hive, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close_v2(hive);
     hive = nullptr;
+}
+
+void VtRegSetBusyTimeout(int ms)
+{
+    std::lock_guard lock(hiveMutex);
+    busyTimeoutMs = ms;
+    if (hive)
+        sqlite3_busy_timeout(hive, ms);
 }

@@ -1,6 +1,7 @@
 // The registry hive: keys and values as the program relies on them, two processes at
 // once, and hives that must not be touched.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/registry/hive.h"
+#include "platform/turn.h"
 #include "platform/winapi.h"
 #include "tests/store/home.h"
 
@@ -322,6 +324,319 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadHive{"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }}),
     [](const ::testing::TestParamInfo<BadHive>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; c++)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+// A data folder whose path holds bytes that mean something in a URI, or that are not UTF-8:
+// the hive is written, closed, and read again from a fresh open in another process and in
+// this one, every run alike.
+struct OddFolder {
+    const char* what;
+    std::string (*path)(const std::string& home);
+};
+void PrintTo(const OddFolder& f, std::ostream* os) { *os << f.what; }
+
+class HiveInAnyFolder : public Registry, public ::testing::WithParamInterface<OddFolder> {};
+
+TEST_P(HiveInAnyFolder, IsReadBackOnEveryLaterRun)
+{
+    const std::string dir = GetParam().path(home);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
+    setenv("VT_HOME", dir.c_str(), 1);
+    VtRegCloseHive();
+    for (DWORD run = 1; run <= 3; run++) {
+        // A run of the program: opens the hive, reads what the last run left, writes, exits.
+        pid_t child = fork();
+        if (child == 0) {
+            HKEY k = nullptr;
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Odd", 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+                _exit(1);
+            DWORD last = 0, size = 4;
+            LONG rc = RegQueryValueExA(k, "Run", nullptr, nullptr, reinterpret_cast<BYTE*>(&last),
+                                       &size);
+            if (run > 1 && (rc != ERROR_SUCCESS || last != run - 1))
+                _exit(2);
+            if (RegSetValueExA(k, "Run", 0, REG_DWORD, reinterpret_cast<BYTE*>(&run), 4) !=
+                ERROR_SUCCESS)
+                _exit(3);
+            std::exit(0);
+        }
+        ASSERT_EQ(ExitCode(child), 0) << "run " << run;
+    }
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/registry.db").c_str(), &st), 0) << "the hive is in the folder itself";
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Odd");
+    EXPECT_EQ(GetDword(key, "Run"), 3u);
+    DWORD v = 4;
+    EXPECT_EQ(RegSetValueExA(key, "Run", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_SUCCESS);
+    VtRegCloseHive();
+    EXPECT_EQ(GetDword(key, "Run"), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HiveInAnyFolder,
+    ::testing::Values(
+        OddFolder{"leading double slash", [](const std::string& h) { return "/" + h + "/a"; }},
+        OddFolder{"percent", [](const std::string& h) { return h + "/100%41"; }},
+        OddFolder{"question mark", [](const std::string& h) { return h + "/why?mode=ro"; }},
+        OddFolder{"hash", [](const std::string& h) { return h + "/#1"; }},
+        OddFolder{"spaces", [](const std::string& h) { return h + "/ my  settings "; }},
+        OddFolder{"not UTF-8", [](const std::string& h) { return h + "/\xFF\xFE\x83\x7B\x80"; }},
+        OddFolder{"all at once", [](const std::string& h) { return "/" + h + "/%2F?#a b\xC0"; }}),
+    [](const ::testing::TestParamInfo<OddFolder>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; c++)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+off_t SizeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The values stored in registry.db itself, its log left out.
+long long ValuesInHiveFile(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    long long n = -1;
+    std::string uri = "file:" + path + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM vt_values", -1, &q, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            n = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close_v2(db);
+    return n;
+}
+
+// The values another copy sees in the hive now, its log included.
+long long ValuesInHive(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    long long n = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM vt_values", -1, &q, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            n = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close_v2(db);
+    return n;
+}
+
+TEST_F(Registry, TheLogStaysSmallWhileWritingAndIsFoldedIntoTheHiveAtExit)
+{
+    constexpr int kValues = 4000;
+    const std::string hivePath = PathOf("registry.db"), log = hivePath + "-wal";
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        HKEY k = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Log", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, nullptr) != ERROR_SUCCESS)
+            _exit(1);
+        off_t largest = 0;
+        std::string data(200, 'd');
+        for (int i = 0; i < kValues; i++) {
+            std::string name = "V" + std::to_string(i);
+            if (RegSetValueExA(k, name.c_str(), 0, REG_BINARY,
+                               reinterpret_cast<const BYTE*>(data.data()), 200) != ERROR_SUCCESS)
+                _exit(2);
+            largest = std::max(largest, SizeOf(log));
+        }
+        if (write(pipeFd[1], &largest, sizeof largest) != sizeof largest)
+            _exit(3);
+        std::exit(0);  // the program's normal end
+    }
+    close(pipeFd[1]);
+    off_t largest = -1;
+    ASSERT_EQ(read(pipeFd[0], &largest, sizeof largest), static_cast<ssize_t>(sizeof largest));
+    close(pipeFd[0]);
+    ASSERT_EQ(ExitCode(child), 0);
+    EXPECT_GT(largest, 0);
+    EXPECT_LE(largest, 1100 * 1024) << "the log grew to " << largest << " bytes";
+    EXPECT_LE(SizeOf(log), 0) << "a log is left beside the hive";
+    EXPECT_EQ(ValuesInHiveFile(hivePath), kValues);
+}
+
+TEST_F(Registry, WritesOfATurnAreSavedTogetherWhenItEndsAndSurviveAKill)
+{
+    const std::string hivePath = PathOf("registry.db");
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        vt::LoopEndsTurns();
+        HKEY k = nullptr;
+        char go = 0;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Turn", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, nullptr) != ERROR_SUCCESS)
+            _exit(1);
+        vt::EndTurn();
+        for (DWORD i = 0; i < 50; i++) {
+            std::string name = "S" + std::to_string(i);
+            if (RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4) !=
+                ERROR_SUCCESS)
+                _exit(2);
+        }
+        // This copy reads its own writes at once.
+        DWORD v = 0, size = 4;
+        if (RegQueryValueExA(k, "S49", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) !=
+                ERROR_SUCCESS ||
+            v != 49)
+            _exit(3);
+        if (write(toParent[1], "w", 1) != 1 || read(toChild[0], &go, 1) != 1)
+            _exit(4);
+        vt::EndTurn();  // the calls have returned to the loop
+        if (write(toParent[1], "e", 1) != 1)
+            _exit(5);
+        pause();  // killed here
+        _exit(6);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(ValuesInHive(hivePath), 0) << "another copy sees a turn half done";
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(ValuesInHive(hivePath), 50) << "another copy sees the turn once it has ended";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Turn");
+    for (const char* name : {"S0", "S17", "S49"})
+        EXPECT_EQ(GetDword(key, name), static_cast<DWORD>(std::atoi(name + 1))) << name;
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        close(fd);
+}
+
+// What a turn gathered and the program's normal end did not see ended is saved at exit.
+TEST_F(Registry, AnExitSavesTheTurnThatWasStillRunning)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        vt::LoopEndsTurns();
+        HKEY k = nullptr;
+        DWORD v = 77;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Exit", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, nullptr) != ERROR_SUCCESS ||
+            RegSetValueExA(k, "Last", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) !=
+                ERROR_SUCCESS)
+            _exit(1);
+        std::exit(0);
+    }
+    ASSERT_EQ(ExitCode(child), 0);
+    EXPECT_EQ(ValuesInHiveFile(PathOf("registry.db")), 1);
+    EXPECT_EQ(GetDword(Create(HKEY_CURRENT_USER, "Software\\Exit"), "Last"), 77u);
+}
+
+// Failures name their cause.
+TEST_F(Registry, AHiveHeldByAnotherCopyFailsAsLockedAfterItsWait)
+{
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Held");
+    SetDword(key, "A", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf("registry.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM vt_values", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    VtRegSetBusyTimeout(100);
+    DWORD v = 2;
+    EXPECT_EQ(RegSetValueExA(key, "A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(GetDword(key, "A"), 1u) << "a reader is not held up";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    VtRegSetBusyTimeout(10000);
+    EXPECT_EQ(RegSetValueExA(key, "A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_SUCCESS);
+}
+
+TEST_F(Registry, AHiveThatIsNotOursOrDamagedFailsAsABadDatabase)
+{
+    for (const std::string& bytes : {std::string("[VITR]\r\nXPOS=3\r\n"), ForeignDatabase(PathOf("x.db"))}) {
+        WriteBytes(PathOf("registry.db"), bytes);
+        VtRegCloseHive();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_BADDB);
+    }
+}
+
+TEST_F(Registry, AReadOnlyHiveFailsAsAccessDenied)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes a read-only file regardless of its mode";
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Ro");
+    SetDword(key, "A", 1);
+    VtRegCloseHive();
+    chmod(PathOf("registry.db").c_str(), 0444);
+    chmod(home.c_str(), 0500);
+    DWORD v = 2;
+    EXPECT_EQ(RegSetValueExA(key, "A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_ACCESS_DENIED);
+    chmod(home.c_str(), 0700);
+}
+
+// A data folder that cannot be used: the calls fail as a missing path, and the program
+// says once, naming the folder, that nothing will be saved.
+struct UnusableFolder {
+    const char* what;
+    std::string (*make)(const std::string& home);  // returns VT_HOME
+};
+void PrintTo(const UnusableFolder& f, std::ostream* os) { *os << f.what; }
+
+class UnusableDataFolder : public Registry, public ::testing::WithParamInterface<UnusableFolder> {};
+
+TEST_P(UnusableDataFolder, FailsAndIsReportedOnce)
+{
+    const std::string dir = GetParam().make(home);
+    setenv("VT_HOME", dir.c_str(), 1);
+    VtRegCloseHive();
+    ::testing::internal::CaptureStderr();
+    HKEY key = reinterpret_cast<HKEY>(1);
+    LONG created = RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, 0,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    DWORD v = 1;
+    LONG set = RegSetValueExA(HKEY_CURRENT_USER, "X", 0, REG_DWORD,
+                              reinterpret_cast<BYTE*>(&v), 4);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(created, ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(set, ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_NE(said.find(dir), std::string::npos) << said;
+    EXPECT_NE(said.find("will not be saved"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnusableDataFolder,
+    ::testing::Values(
+        UnusableFolder{"a file in its place",
+                       [](const std::string& h) {
+                           TempHome::WriteBytes(h + "/vitrel", "not a folder");
+                           return h + "/vitrel";
+                       }},
+        UnusableFolder{"a file in place of its parent",
+                       [](const std::string& h) {
+                           TempHome::WriteBytes(h + "/config", "not a folder");
+                           return h + "/config/vitrel";
+                       }}),
+    [](const ::testing::TestParamInfo<UnusableFolder>& info) {
         std::string name;
         for (const char* c = info.param.what; *c; c++)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
