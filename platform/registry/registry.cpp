@@ -180,13 +180,13 @@ FileState InspectFile(const std::string& path, LONG* error)
     }
     if (!S_ISREG(st.st_mode))
         return FileState::Refused;
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = vt::OpenRegularFile(path.c_str(), O_RDONLY);
     if (fd < 0) {
-        *error = ErrorOfErrno(errno);
+        *error = errno == EISDIR || errno == ENXIO ? ERROR_BADDB : ErrorOfErrno(errno);
         return FileState::Refused;
     }
     char header[16];
-    ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, header, sizeof header) : -1;
+    ssize_t n = read(fd, header, sizeof header);
     close(fd);
     if (n == 0)
         return FileState::Empty;
