@@ -30,10 +30,16 @@ class Session(unittest.TestCase):
         self.programs = []
 
     def tearDown(self):
+        reports = []
         for p in self.programs:
-            p.stop()
+            try:
+                p.stop()
+            except AssertionError as e:  # a sanitizer's report: every program is stopped first
+                reports.append(str(e))
         self.display.close()
         vtdrive.remove(self.home)
+        if reports:
+            self.fail("\n".join(reports))
 
     def start(self, exe=None, home=None):
         p = vtdrive.Program(self.display, exe or VITR32, DATA, home or self.home)

@@ -12,6 +12,8 @@ import tempfile
 import time
 
 TILE = 32
+# The first line of a report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
+SANITIZER_REPORT = re.compile(rb"^(==\d+==ERROR: \w+Sanitizer|\S+: runtime error: )", re.M)
 
 
 class Pattern:
@@ -202,6 +204,7 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        out = self.all_output()
         log = getattr(self, "log", None)
         if log is not None:
             log.close()
@@ -209,6 +212,22 @@ class Program:
                 os.unlink(log.name)
             except OSError:
                 pass
+        # A sanitized build reports a memory fault, a leak or undefined behaviour on stderr.
+        m = SANITIZER_REPORT.search(out)
+        if m:
+            raise AssertionError("the program reported:\n" + out[m.start():m.start() + 12000]
+                                 .decode("utf-8", "replace"))
+
+    def all_output(self):
+        """Everything the program printed, once it has ended."""
+        log = getattr(self, "log", None)
+        try:
+            if log is None:
+                return self.proc.stdout.read() if self.proc.stdout else b""
+            with open(log.name, "rb") as f:
+                return f.read()
+        except (OSError, ValueError):
+            return b""
 
     def output(self):
         log = getattr(self, "log", None)  # a subclass may start the program its own way
