@@ -1,8 +1,9 @@
 // Start-up of vitr32 with its music opened against the same program with no audio device:
 // the time from launch until the frame window is mapped, and the peak resident memory.
+//
+//   bench_sound_startup [--rounds N]
 // Each start runs on a private Xvfb with a fresh data folder, in the data directory, so the
 // default music file is found and opened before the frame is shown.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,9 +13,11 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -184,34 +187,63 @@ Start Launch(const char* driver)
     return result;
 }
 
-void Startup(benchmark::State& state, const char* driver)
+double Median(std::vector<double> v)
 {
-    if (!TheDisplay().conn) {
-        state.SkipWithError("Xvfb did not start");
-        return;
-    }
-    double rss = 0;
-    int runs = 0;
-    Launch(driver);  // caches and the program's first registry writes
-    for (auto _ : state) {
-        const Start s = Launch(driver);
-        if (!s.ok) {
-            state.SkipWithError("the frame window did not appear");
-            return;
-        }
-        state.SetIterationTime(s.seconds);
-        rss += s.rssMb;
-        runs++;
-    }
-    state.counters["peak_rss_MB"] = runs ? rss / runs : 0;
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
-// With music: the dummy driver opens, the mixer and the synthesizer load the tune.
-BENCHMARK_CAPTURE(Startup, with_music, "dummy")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-// No audio device: the wave test and the music open fail at once.
-BENCHMARK_CAPTURE(Startup, no_audio_device, "no-such-driver")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-
-BENCHMARK_MAIN();
+// Both starts run interleaved, one of each per round, the order swapped every round: with
+// music (the dummy driver opens, the mixer and the synthesizer load the tune) and with no
+// audio device (the wave test and the music open fail at once). The figures are medians of
+// the per-round ratios.
+int main(int argc, char** argv)
+{
+    int rounds = 11;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            rounds = std::max(1, atoi(argv[++i]));
+        } else {
+            fprintf(stderr, "usage: bench_sound_startup [--rounds N]\n");
+            return 2;
+        }
+    }
+    if (!TheDisplay().conn) {
+        fprintf(stderr, "bench_sound_startup: Xvfb did not start\n");
+        return 1;
+    }
+    const char* drivers[2] = {"dummy", "no-such-driver"};
+    for (const char* d : drivers)
+        Launch(d);  // caches and the program's first registry writes
+    std::vector<double> seconds[2], rss[2], timeRatio, rssRatio;
+    for (int round = 0; round < rounds; round++) {
+        Start got[2];
+        for (int k = 0; k < 2; k++) {
+            const int i = (k + round) % 2;
+            got[i] = Launch(drivers[i]);
+            if (!got[i].ok) {
+                fprintf(stderr, "bench_sound_startup: the frame window did not appear (%s)\n", drivers[i]);
+                return 1;
+            }
+        }
+        for (int i = 0; i < 2; i++) {
+            seconds[i].push_back(got[i].seconds);
+            rss[i].push_back(got[i].rssMb);
+        }
+        timeRatio.push_back(got[0].seconds / got[1].seconds);
+        rssRatio.push_back(got[0].rssMb / got[1].rssMb);
+    }
+    printf("%d rounds, interleaved; medians\n", rounds);
+    printf("with music:      %7.1f ms to the mapped frame, peak RSS %5.1f MB\n", Median(seconds[0]) * 1000,
+           Median(rss[0]));
+    printf("no audio device: %7.1f ms to the mapped frame, peak RSS %5.1f MB\n", Median(seconds[1]) * 1000,
+           Median(rss[1]));
+    printf("with music / no audio device: time %.2f, peak RSS %.2f (+%.1f MB)\n", Median(timeRatio),
+           Median(rssRatio), Median(rss[0]) - Median(rss[1]));
+    return 0;
+}

@@ -1,6 +1,8 @@
 // Start-up of vitr32 beside a minimal Qt window with a menu bar, each started afresh on one
-// Xvfb: the time from exec to the first drawing inside the mapped window, and the resident
-// memory 2 s after exec.
+// Xvfb: the time from exec to the first drawing inside the mapped window, the resident
+// memory 2 s after exec, and the processor time the process used by then (all threads, user
+// and system; it idles after its first frame, and this figure moves much less than the
+// wall-clock one when other work loads the machine).
 //
 // The cases run interleaved, one start of each per round, the order rotated every round, so
 // that a slow spell of the machine weighs on every case alike. Each figure is a median of the
@@ -12,6 +14,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,18 +174,20 @@ struct Case {
     std::string settings;  // empty: a fresh settings folder for every start
     std::vector<double> seconds;
     std::vector<double> rssKb;
+    std::vector<double> cpuSeconds;
 };
 
 struct Result {
     double seconds = -1;
     long rssKb = -1;
+    double cpuSeconds = -1;
 };
 
 // Starts the program, waits until the wanted colour shows at the probe point, and reads its
 // resident memory 2 s after exec (or at the first frame, if that comes later).
 // With no settings folder given, each run starts afresh (a first start, which writes every
 // setting); with one, the run finds the settings a previous run left (the usual start).
-Result RunOnce(const Case& c)
+Result RunOnce(const Case& c, bool cleanEnd = false)
 {
     char fresh[] = "/tmp/vt-bench-XXXXXX";
     if (c.settings.empty() && !mkdtemp(fresh))
@@ -218,8 +223,13 @@ Result RunOnce(const Case& c)
     if (Clock::now() < settle)
         usleep((useconds_t)std::chrono::duration_cast<std::chrono::microseconds>(settle - Clock::now()).count());
     r.rssKb = RssKb(pid);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    // Killed outright, so that no way out of its own is counted in its processor time; the
+    // run that leaves the settings for the usual start ends as the user would end it.
+    kill(pid, cleanEnd ? SIGTERM : SIGKILL);
+    rusage usage{};
+    if (wait4(pid, nullptr, 0, &usage) == pid)
+        r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (c.settings.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
@@ -294,15 +304,15 @@ int main(int argc, char** argv)
 
     // vitr32: the centre of the bottom-left wall tile of the field. Minimal: its area.
     std::vector<Case> cases;
-    cases.push_back({"minimal", minimal, data, 0x123456, 224, 160, "", {}, {}});
-    cases.push_back({"first", vitr32, data, wall, 16, 16, "", {}, {}});
+    cases.push_back({"minimal", minimal, data, 0x123456, 224, 160, "", {}, {}, {}});
+    cases.push_back({"first", vitr32, data, wall, 16, 16, "", {}, {}, {}});
     if (!keptHome.empty()) {
-        Case usual{"usual", vitr32, data, wall, 16, 16, keptHome, {}, {}};
-        if (RunOnce(usual).seconds > 0)  // leaves the settings of an earlier run
+        Case usual{"usual", vitr32, data, wall, 16, 16, keptHome, {}, {}, {}};
+        if (RunOnce(usual, true).seconds > 0)  // leaves the settings of an earlier run
             cases.push_back(usual);
     }
     if (!quietDir.empty())
-        cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}});
+        cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}, {}});
     // One start of each before measuring: the page cache holds every file afterwards.
     for (const Case& c : cases)
         RunOnce(c);
@@ -320,36 +330,44 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < cases.size(); i++) {
             cases[i].seconds.push_back(got[i].seconds);
             cases[i].rssKb.push_back((double)got[i].rssKb);
+            cases[i].cpuSeconds.push_back(got[i].cpuSeconds);
         }
     }
 
     const Case& m = cases[0];
     printf("%d rounds, interleaved, order rotated each round; medians (min..max)\n", rounds);
-    printf("%-10s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB");
+    printf("%-10s %22s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB", "CPU by 2 s ms");
     for (const Case& c : cases) {
-        double tl, th, rl, rh;
+        double tl, th, rl, rh, cl, ch;
         Range(c.seconds, tl, th);
         Range(c.rssKb, rl, rh);
-        printf("%-10s %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f)\n", c.name, Median(c.seconds) * 1000, tl * 1000,
-               th * 1000, Median(c.rssKb) / 1024, rl / 1024, rh / 1024);
+        Range(c.cpuSeconds, cl, ch);
+        printf("%-10s %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f) %7.0f (%5.0f..%5.0f)\n", c.name,
+               Median(c.seconds) * 1000, tl * 1000, th * 1000, Median(c.rssKb) / 1024, rl / 1024, rh / 1024,
+               Median(c.cpuSeconds) * 1000, cl * 1000, ch * 1000);
     }
     printf("median of per-round ratios against the minimal window (min..max):\n");
+    enum Figure { Time, Rss, Cpu };
     struct Row {
         const char* label;
         const char* name;
-        bool rss;
+        Figure figure;
         const char* target;
     } rows[] = {
-        {"first start (fresh settings folder) / minimal", "first", false, "at most 1.2"},
-        {"usual start (settings of an earlier run) / minimal", "usual", false, "at most 1.1"},
-        {"RSS 2 s after start / minimal", "first", true, "at most 1.2"},
-        {"usual start RSS 2 s after start / minimal", "usual", true, ""},
-        {"start without a music file / minimal", "no_music", false, ""},
+        {"first start (fresh settings folder) / minimal", "first", Time, "at most 1.2"},
+        {"usual start (settings of an earlier run) / minimal", "usual", Time, "at most 1.1"},
+        {"RSS 2 s after start / minimal", "first", Rss, "at most 1.2"},
+        {"usual start RSS 2 s after start / minimal", "usual", Rss, ""},
+        {"start without a music file / minimal", "no_music", Time, ""},
+        {"first start CPU by 2 s / minimal", "first", Cpu, ""},
+        {"usual start CPU by 2 s / minimal", "usual", Cpu, ""},
     };
     for (const Row& row : rows)
         for (const Case& c : cases)
             if (!strcmp(c.name, row.name)) {
-                std::vector<double> r = row.rss ? Ratios(c.rssKb, m.rssKb) : Ratios(c.seconds, m.seconds);
+                std::vector<double> r = row.figure == Rss   ? Ratios(c.rssKb, m.rssKb)
+                                        : row.figure == Cpu ? Ratios(c.cpuSeconds, m.cpuSeconds)
+                                                            : Ratios(c.seconds, m.seconds);
                 double lo, hi;
                 Range(r, lo, hi);
                 printf("  %-52s %5.2f (%4.2f..%4.2f)  %s\n", row.label, Median(r), lo, hi, row.target);
