@@ -1,9 +1,11 @@
+#include "shell/command.h"
+
 #include <cstring>
 
 #include "core/field.h"
 #include "core/outside.h"
 #include "dialogs/dialogs.h"
-#include "shell/frame.h"
+#include "shell/placement.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
 #include "state/commands.h"
@@ -75,15 +77,82 @@ void SelectLevel(int level)
     WriteSetting(Setting::Level, app.level);
 }
 
+namespace {
+
+// Choosing the current level again also abandons a running game.
+void ChooseLevel(int level)
+{
+    SelectLevel(level);
+    const LevelInfo& row = levelTable[app.level];
+    app.levelColours = row.colours;
+    app.levelRows = row.rows;
+    app.levelCols = row.cols;
+    FitWindow();
+    StopMusic();
+    ShowIdleTitle();
+    SendMessageA(app.hFieldWnd, FM_RELAYOUT, 0, 0);
+}
+
+void SwitchHint()
+{
+    bool on = Toggle(AF_HINT);
+    CheckBoth(IDM_HINT, on);
+    WriteSetting(Setting::Hint, on ? 1 : 0);
+    SendMessageA(app.hFieldWnd, FM_REPAINT, 0, 0);
+}
+
+void ChangeMusicFile(WPARAM wParam)
+{
+    if (!ChooseMusicFile())
+        return;
+    StopMusic();
+    CloseMusic();
+    WriteSettingText(Setting::MidiFile1, app.musicPath);
+    OpenMusic();
+    Forward(wParam);
+}
+
+// The running game goes on at the new cell size.
+void SwitchExpand()
+{
+    bool on = Toggle(AF_EXPAND);
+    CheckBoth(IDM_EXPAND, on);
+    WriteSetting(Setting::Expand, on ? 1 : 0);
+    FitWindow();
+}
+
+void SwitchTopMost()
+{
+    bool on = Toggle(AF_TOPMOST);
+    CheckBoth(IDM_TOPMOST, on);
+    WriteSetting(Setting::TopMost, on ? 1 : 0);
+    ApplyTopMost();
+}
+
+void SwitchMusic(WPARAM wParam)
+{
+    bool on = Toggle(AF_MIDI_ON);
+    CheckMenuItem(app.hMainMenu, IDM_MUSIC, CheckFlag(on));
+    WriteSetting(Setting::MidiSound, on ? 1 : 0);
+    Forward(wParam);
+}
+
+void SwitchSound()
+{
+    bool on = Toggle(AF_WAVE_ON);
+    CheckMenuItem(app.hMainMenu, IDM_SOUND, CheckFlag(on));
+    WriteSetting(Setting::WaveSound, on ? 1 : 0);
+}
+
+}  // namespace
+
 int OnFrameCommand(UINT msg, WPARAM wParam)
 {
     (void)msg;
     UINT id = LOWORD(wParam);
     switch (id) {
     case IDM_START:
-    case IDM_PATTERN:
-        Forward(wParam);
-        return 1;
+    case IDM_PATTERN: Forward(wParam); return 1;
     case IDM_NORMAL:
         if (app.appFlags & AF_CHALLENGE)
             SetMode(false);
@@ -94,63 +163,13 @@ int OnFrameCommand(UINT msg, WPARAM wParam)
         return 1;
     case IDM_BEGINNER:
     case IDM_INTERMEDIATE:
-    case IDM_EXPERT: {
-        // Choosing the current level again also abandons a running game.
-        SelectLevel((int)(id - IDM_BEGINNER));
-        const LevelInfo& row = levelTable[app.level];
-        app.levelColours = row.colours;
-        app.levelRows = row.rows;
-        app.levelCols = row.cols;
-        FitWindow();
-        StopMusic();
-        ShowIdleTitle();
-        SendMessageA(app.hFieldWnd, FM_RELAYOUT, 0, 0);
-        return 1;
-    }
-    case IDM_HINT: {
-        bool on = Toggle(AF_HINT);
-        CheckBoth(IDM_HINT, on);
-        WriteSetting(Setting::Hint, on ? 1 : 0);
-        SendMessageA(app.hFieldWnd, FM_REPAINT, 0, 0);
-        return 1;
-    }
-    case IDM_MUSICFILE:
-        if (ChooseMusicFile()) {
-            StopMusic();
-            CloseMusic();
-            WriteSettingText(Setting::MidiFile1, app.musicPath);
-            OpenMusic();
-            Forward(wParam);
-        }
-        return 1;
-    case IDM_EXPAND: {
-        // The running game goes on at the new cell size.
-        bool on = Toggle(AF_EXPAND);
-        CheckBoth(IDM_EXPAND, on);
-        WriteSetting(Setting::Expand, on ? 1 : 0);
-        FitWindow();
-        return 1;
-    }
-    case IDM_TOPMOST: {
-        bool on = Toggle(AF_TOPMOST);
-        CheckBoth(IDM_TOPMOST, on);
-        WriteSetting(Setting::TopMost, on ? 1 : 0);
-        ApplyTopMost();
-        return 1;
-    }
-    case IDM_MUSIC: {
-        bool on = Toggle(AF_MIDI_ON);
-        CheckMenuItem(app.hMainMenu, IDM_MUSIC, CheckFlag(on));
-        WriteSetting(Setting::MidiSound, on ? 1 : 0);
-        Forward(wParam);
-        return 1;
-    }
-    case IDM_SOUND: {
-        bool on = Toggle(AF_WAVE_ON);
-        CheckMenuItem(app.hMainMenu, IDM_SOUND, CheckFlag(on));
-        WriteSetting(Setting::WaveSound, on ? 1 : 0);
-        return 1;
-    }
+    case IDM_EXPERT: ChooseLevel((int)(id - IDM_BEGINNER)); return 1;
+    case IDM_HINT: SwitchHint(); return 1;
+    case IDM_MUSICFILE: ChangeMusicFile(wParam); return 1;
+    case IDM_EXPAND: SwitchExpand(); return 1;
+    case IDM_TOPMOST: SwitchTopMost(); return 1;
+    case IDM_MUSIC: SwitchMusic(wParam); return 1;
+    case IDM_SOUND: SwitchSound(); return 1;
     case IDM_HISCORE:
         OpenDialog("VT_HISCORE", HISCOREWNDPROC, PROC_INSTANCE(procHiscore));
         return 1;
@@ -166,7 +185,6 @@ int OnFrameCommand(UINT msg, WPARAM wParam)
     case IDM_ABOUT:
         OpenDialog("VT_VERSION", VERSIONWNDPROC, PROC_INSTANCE(procVersion));
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }

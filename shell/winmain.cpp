@@ -1,5 +1,6 @@
 #include "field/fieldwnd.h"
 #include "shell/frame.h"
+#include "shell/placement.h"
 #include "state/appstate.h"
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
@@ -42,10 +43,9 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int n
     HACCEL accel = LoadAcceleratorsA(hInstance, "VT_ACCEL");
 
     // FitWindow replaces the position and size while the frame is being created.
-    HWND frame = CreateWindowExA(0, "VT_FRAME", app.appTitle,
-                                 WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 nullptr, app.hMainMenu, hInstance, nullptr);
+    HWND frame = CreateWindowExA(0, "VT_FRAME", app.appTitle, FRAME_STYLE, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                 app.hMainMenu, hInstance, nullptr);
     ShowWindow(frame, nShowCmd);
     UpdateWindow(frame);
 

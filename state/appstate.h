@@ -36,6 +36,10 @@ constexpr int LEVEL_COUNT = 3;
 constexpr int MODE_COUNT = 2;
 constexpr int HISCORE_PLACES = 5;
 
+// Cell sizes in pixels: the normal one, and the enlarged one ExpandSize holds by default.
+constexpr int CELL_SIZE = 32;
+constexpr int EXPAND_SIZE_DEFAULT = 64;
+
 constexpr int APP_TITLE_SIZE = 12;
 constexpr int TITLE_TEXT_SIZE = 20;
 

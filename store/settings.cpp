@@ -121,7 +121,7 @@ void ResetSettings(const char* musicDefault)
     WriteNumber(atPositionX, 0);
     WriteNumber(atPositionY, 0);
     WriteNumber(atExpand, 0);
-    WriteNumber(atExpandSize, 64);
+    WriteNumber(atExpandSize, EXPAND_SIZE_DEFAULT);
     WriteNumber(atTopMost, 0);
 #ifdef VT_BUILD16
     WriteNumber(atMode, 0);
@@ -279,13 +279,13 @@ void WriteSettingText(Setting setting, LPCSTR text)
         WriteText(atMusic, text);
 }
 
-void LoadSettings(HWND frame)
-{
-    app.hFrameWnd = frame;
-    app.appFlags = 0;
+namespace {
 
+// Opens the keys of the store (32-bit build) and forms the default music path.
+void OpenStore(char* musicDefault)
+{
 #ifdef VT_BUILD16
-    const char* musicDefault = MUSIC_FILE;
+    std::strcpy(musicDefault, MUSIC_FILE);
 #else
     app.keyRoot = OpenSettingsKey(HKEY_CURRENT_USER, "Software\\Corvane\\Vitrel");
     app.keySystem = OpenSettingsKey(app.keyRoot, "System");
@@ -293,41 +293,48 @@ void LoadSettings(HWND frame)
     app.keyFiles = OpenSettingsKey(app.keyRoot, "Files");
     app.keyHiscore[0] = OpenSettingsKey(app.keyRoot, "Hiscore\\NormalMode");
     app.keyHiscore[1] = OpenSettingsKey(app.keyRoot, "Hiscore\\ChallengeMode");
-    char musicDefault[PATH_SIZE];
     FormDefaultMusicPath(musicDefault);
 #endif
+}
 
+// A store of another version (or none) is written anew with the defaults; a store that was
+// there is reported after the frame is created.
+void CheckVersion(const char* musicDefault)
+{
     DWORD version = ReadNumber(atVersion, 0);
     if (version != SETTINGS_VERSION) {
         if (version != 0)
             app.appFlags |= AF_VERSION_RESET;
         ResetSettings(musicDefault);
     }
+}
 
-#ifndef VT_BUILD16
-    app.menuHeight = GetSystemMetrics(SM_CYMENU);
-#endif
-
+// The position, the enlarged display and its cell size, and top-most.
+void LoadWindowSettings()
+{
     // Numbers are the build's width: a stored 65526 (16-bit) or 0xFFFFFFF6 is -10.
     app.windowX = static_cast<NativeInt>(ReadNumber(atPositionX, 0));
     app.windowY = static_cast<NativeInt>(ReadNumber(atPositionY, 0));
 
     if (ReadNumber(atExpand, 0) != 0) {
         app.appFlags |= AF_EXPAND;
-        app.cellSize = 64;
+        app.cellSize = EXPAND_SIZE_DEFAULT;
         CheckBoth(IDM_EXPAND);
     } else {
         app.appFlags &= ~AF_EXPAND;
-        app.cellSize = 32;
+        app.cellSize = CELL_SIZE;
     }
-    app.expandSize = static_cast<NativeInt>(ReadNumber(atExpandSize, 64));
+    app.expandSize = static_cast<NativeInt>(ReadNumber(atExpandSize, EXPAND_SIZE_DEFAULT));
     if (ReadNumber(atTopMost, 0) == 1) {
         app.appFlags |= AF_TOPMOST;
         CheckBoth(IDM_TOPMOST);
     }
+}
 
-    // The level table has rows for 0..2 only: any other stored level is beginner, and is
-    // written back so that store and state agree.
+// The level table has rows for 0..2 only: any other stored level is beginner, and is
+// written back so that store and state agree.
+void LoadLevel()
+{
     DWORD level = ReadNumber(atLevel, 0);
     if (level >= static_cast<DWORD>(LEVEL_COUNT)) {
         level = LEVEL_BEGINNER;
@@ -338,7 +345,11 @@ void LoadSettings(HWND frame)
     app.levelColours = levelTable[level].colours;
     app.levelRows = levelTable[level].rows;
     app.levelCols = levelTable[level].cols;
+}
 
+// The mode and the program's title that goes with it, the hint display, sound and music.
+void LoadSwitches()
+{
     if (ReadNumber(atMode, 0) != 0) {
         app.appFlags |= AF_CHALLENGE;
         CheckBoth(IDM_CHALLENGE);
@@ -360,10 +371,13 @@ void LoadSettings(HWND frame)
         app.appFlags |= AF_MIDI_ON;
         CheckMenuItem(app.hMainMenu, IDM_MUSIC, MF_BYCOMMAND | MF_CHECKED);
     }
+}
 
-    // A command line names this run's pattern. One too long for the path buffer is not cut
-    // into the name of some other file: the path stays empty, so the pattern loader says
-    // it cannot open it and offers the file dialog.
+// The pattern, the effects and the music. A command line names this run's pattern. One too
+// long for the path buffer is not cut into the name of some other file: the path stays
+// empty, so the pattern loader says it cannot open it and offers the file dialog.
+void LoadPaths(const char* musicDefault)
+{
     if (app.commandLine && app.commandLine[0]) {
         if (std::strlen(app.commandLine) < sizeof app.patternPath)
             std::strcpy(app.patternPath, app.commandLine);
@@ -375,13 +389,34 @@ void LoadSettings(HWND frame)
     for (int i = 0; i < SOUND_COUNT; i++)
         ReadText(atEffect[i], effectDefaults[i], app.effectPath[i]);
     ReadText(atMusic, musicDefault, app.musicPath);
+}
 
+void LoadHiscores()
+{
     for (int level = 0; level < LEVEL_COUNT; level++)
         for (int place = 0; place < HISCORE_PLACES; place++)
             for (int mode = 0; mode < MODE_COUNT; mode++)
                 app.hiscore[mode][level][place] =
                     static_cast<HiscoreInt>(ReadHiscore(mode, level, place));
+}
 
+}  // namespace
+
+void LoadSettings(HWND frame)
+{
+    app.hFrameWnd = frame;
+    app.appFlags = 0;
+    char musicDefault[PATH_SIZE];
+    OpenStore(musicDefault);
+    CheckVersion(musicDefault);
+#ifndef VT_BUILD16
+    app.menuHeight = GetSystemMetrics(SM_CYMENU);
+#endif
+    LoadWindowSettings();
+    LoadLevel();
+    LoadSwitches();
+    LoadPaths(musicDefault);
+    LoadHiscores();
     app.newRank = -1;
     app.randomSeed = GetTickCount();
     app.lastEffect = -1;

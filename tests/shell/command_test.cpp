@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "shell/command.h"
 #include "shell/frame.h"
 #include "state/appstate.h"
 #include "state/commands.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "shell/frame.h"
+#include "shell/placement.h"
 #include "state/appstate.h"
 #include "state/commands.h"
 #include "tests/shell/fakewin.h"

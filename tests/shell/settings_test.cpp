@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/command.h"
 #include "shell/frame.h"
 #include "state/appstate.h"
 #include "state/commands.h"
