@@ -10,25 +10,31 @@ namespace {
 
 constexpr size_t FILE_HEADER_SIZE = sizeof(BITMAPFILEHEADER);
 constexpr size_t INFO_HEADER_SIZE = sizeof(BITMAPINFOHEADER);
+// The most one read asks for, and the step the 32-bit buffer grows by at the least.
+constexpr size_t READ_STEP = 0x10000;
 
 void LoadMessage(LPCSTR text)
 {
     MessageBoxA(app.hFrameWnd, text, app.appTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// The pattern buffer: the local heap in the 16-bit build (one block under 64 KB).
+// The pattern buffer: one local-heap block of the file's stated size in the 16-bit build
+// (under 64 KB); in the 32-bit build a block that grows with what is read, so that a file
+// that states more than it holds never costs more memory than it holds.
 struct PatternBuffer {
 #ifdef VT_BUILD16
     HLOCAL handle = 0;
 #endif
     BYTE* data = nullptr;
+    size_t capacity = 0;
 
-    bool Allocate(DWORD bytes)
+    bool Allocate(DWORD stated, size_t wanted)
     {
 #ifdef VT_BUILD16
-        if (bytes >= 0x10000)
+        (void)wanted;
+        if (stated >= 0x10000)
             return false;
-        handle = LocalAlloc(LHND, static_cast<UINT>(bytes));
+        handle = LocalAlloc(LHND, static_cast<UINT>(stated));
         if (handle == 0)
             return false;
         data = static_cast<BYTE*>(LocalLock(handle));
@@ -37,11 +43,26 @@ struct PatternBuffer {
             handle = 0;
             return false;
         }
+        capacity = stated;
         return true;
 #else
-        // Zero-filled, so that a file shorter than it claims reads as zeros, not as garbage.
-        data = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
-        return data != nullptr;
+        (void)stated;
+        return Grow(wanted < READ_STEP ? wanted : READ_STEP);
+#endif
+    }
+    // Room for at least `needed` bytes: the 32-bit block doubles, but never past `limit`.
+    bool Reserve(size_t needed, size_t limit)
+    {
+        if (needed <= capacity)
+            return true;
+#ifdef VT_BUILD16
+        (void)limit;
+        return false;
+#else
+        size_t bytes = capacity < limit / 2 ? 2 * capacity : limit;
+        if (bytes < needed)
+            bytes = needed;
+        return Grow(bytes);
 #endif
     }
     void Release()
@@ -56,11 +77,48 @@ struct PatternBuffer {
         std::free(data);
 #endif
         data = nullptr;
+        capacity = 0;
     }
+
+private:
+#ifndef VT_BUILD16
+    bool Grow(size_t bytes)
+    {
+        auto* grown = static_cast<BYTE*>(std::realloc(data, bytes ? bytes : 1));
+        if (grown == nullptr)
+            return false;
+        data = grown;
+        capacity = bytes;
+        return true;
+    }
+#endif
 };
+
+// Reads up to the bytes wanted into the buffer after the `have` bytes already there, in
+// steps, stopping at the end of the file. A failed read counts as nothing read at all.
+// False when the buffer cannot grow.
+bool ReadRest(HFILE file, PatternBuffer& buffer, size_t& have, size_t wanted)
+{
+    while (have < wanted) {
+        const size_t want = wanted - have < READ_STEP ? wanted - have : READ_STEP;
+        if (!buffer.Reserve(have + want, wanted))
+            return false;
+        const UINT got = _lread(file, buffer.data + have, static_cast<UINT>(want));
+        if (got == static_cast<UINT>(HFILE_ERROR)) {
+            have = 0;
+            return true;
+        }
+        have += got;
+        if (got < want)
+            break;
+    }
+    return true;
+}
 
 }  // namespace
 
+// The file header, then the info header; then at most what the info header describes (its
+// colour table and pixel data), never more than the file states or holds.
 int LoadPattern(HDC hdc)
 {
     HFILE file = _lopen(app.patternPath, OF_READ);
@@ -75,23 +133,42 @@ int LoadPattern(HDC hdc)
         LoadMessage("ファイルを読み込みできません。");
         return 0;
     }
-    PatternBuffer buffer;
-    if (!buffer.Allocate(fileHeader.bfSize)) {
-        _lclose(file);
-        LoadMessage("メモリが足りません。");
-        return 0;
-    }
-    UINT read = _lread(file, buffer.data, fileHeader.bfSize);
-    _lclose(file);
-    if (read == static_cast<UINT>(HFILE_ERROR))
-        read = 0;
-    const size_t bytesRead = read < fileHeader.bfSize ? read : fileHeader.bfSize;
-
 #ifdef VT_BUILD16
     const size_t dataOffset = static_cast<WORD>(fileHeader.bfOffBits);
 #else
     const size_t dataOffset = fileHeader.bfOffBits;
 #endif
+    const size_t stated = fileHeader.bfSize;
+
+    BYTE info[INFO_HEADER_SIZE];
+    const size_t infoWanted = stated < INFO_HEADER_SIZE ? stated : INFO_HEADER_SIZE;
+    const UINT infoRead = _lread(file, info, static_cast<UINT>(infoWanted));
+    const bool infoFailed = infoRead == static_cast<UINT>(HFILE_ERROR);
+    size_t have = infoFailed ? 0 : infoRead;
+    size_t wanted = PatternBytesWanted(info, have, dataOffset);
+    if (wanted > stated)
+        wanted = stated;
+
+    PatternBuffer buffer;
+    if (!buffer.Allocate(fileHeader.bfSize, wanted)) {
+        _lclose(file);
+        LoadMessage("メモリが足りません。");
+        return 0;
+    }
+    std::memcpy(buffer.data, info, have);
+    bool grew = true;
+    if (infoFailed)
+        have = 0;
+    else if (have == infoWanted)
+        grew = ReadRest(file, buffer, have, wanted);
+    _lclose(file);
+    if (!grew) {
+        buffer.Release();
+        LoadMessage("メモリが足りません。");
+        return 0;
+    }
+    const size_t bytesRead = have;
+
     bool fits = bytesRead >= INFO_HEADER_SIZE;
     if (fits) {
         LONG width;

@@ -15,3 +15,8 @@ int ChoosePatternFile(LPCSTR title);
 // start of the file). For RLE data without a stated size it records the bytes that remain
 // in biSizeImage, so that the decoder is bounded by them.
 bool PatternDataFits(BYTE* buffer, size_t bytesRead, size_t dataOffset);
+
+// How many bytes after the file header the checks above and the bitmap can use, from the
+// first infoBytes of them (the info header): the info header, its colour table and the pixel
+// data it describes. Reading more cannot change what loads.
+size_t PatternBytesWanted(const BYTE* info, size_t infoBytes, size_t dataOffset);

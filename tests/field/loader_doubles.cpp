@@ -48,6 +48,8 @@ HFILE _lopen(LPCSTR path, int mode)
 
 UINT _lread(HFILE file, LPVOID buffer, UINT count)
 {
+    if (count > state.largestRead)
+        state.largestRead = count;
     size_t total = 0;
     while (total < count) {
         const ssize_t n = read(file, static_cast<char*>(buffer) + total, count - total);
@@ -57,6 +59,7 @@ UINT _lread(HFILE file, LPVOID buffer, UINT count)
             break;
         total += static_cast<size_t>(n);
     }
+    state.bytesRead += total;
     return static_cast<UINT>(total);
 }
 

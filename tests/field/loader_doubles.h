@@ -28,6 +28,8 @@ struct State {
     std::map<HBITMAP, vt::DibImage> bitmaps;  // the live ones
     int created = 0;
     int openFiles = 0;
+    size_t bytesRead = 0;     // by every _lread together
+    size_t largestRead = 0;   // the most one _lread asked for
     int liveLocal = 0;
     bool failCreate = false;
     // Answers of the next file dialogs: a path chosen, or nullopt for Cancel.

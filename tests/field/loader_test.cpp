@@ -214,6 +214,103 @@ TEST_F(LoaderTest, LyingHeadersAreRefused)
     }
 }
 
+// A file of 2 GB (sparse, so it costs no disk) behind a valid header that states it all:
+// only the headers and what they describe are read, in reads of at most 64 KB.
+TEST_F(LoaderTest, HugeSparseFileIsReadOnlyAsFarAsItsHeaderDescribes)
+{
+    constexpr uint64_t kTwoGigabytes = 0x80000000u;
+    // The most each may read: the whole pattern of 24 bits (its rows 288 * 3 bytes), and for
+    // RLE the headers, the colour table and two bytes a pixel, an end of line each row and
+    // the end of the bitmap.
+    const struct {
+        const char* what;
+        BmpFile file;
+        size_t most;
+    } cases[] = {
+        {"24 bits", MakePattern(24), 14 + 40 + 288 * 3 * 64},
+        {"RLE without a stated size", MakePattern(8, true),
+         14 + 40 + 256 * 4 + 2 * 288 * 64 + 2 * 64 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loaderdouble::Reset();
+        BmpFile f = c.file;
+        if (std::string(c.what) == "RLE without a stated size")
+            f.Set32(fieldtest::OFF_SIZE_IMAGE, 0);
+        f.Set32(fieldtest::OFF_FILE_SIZE, static_cast<uint32_t>(kTwoGigabytes - 14));
+        const fs::path path = dir / "huge.bmp";
+        fieldtest::WriteFile(path.string(), f.bytes);
+        fs::resize_file(path, kTwoGigabytes);
+        Point("huge.bmp");
+#ifdef VT_BUILD16
+        // The 16-bit buffer is the stated size: refused before anything past the headers.
+        EXPECT_EQ(LoadPattern(nullptr), 0);
+        ASSERT_EQ(state.boxes.size(), 1u);
+        EXPECT_EQ(state.boxes[0].text, kMemory);
+        EXPECT_LE(state.bytesRead, 14u + 40u);
+#else
+        EXPECT_EQ(LoadPattern(nullptr), 1);
+        EXPECT_TRUE(state.boxes.empty());
+        EXPECT_LE(state.bytesRead, c.most);
+        EXPECT_LE(state.largestRead, 0x10000u);
+#endif
+        EXPECT_EQ(state.openFiles, 0);
+        fs::remove(path);
+    }
+}
+
+// Headers that describe far more than the file holds (and a stated size to match): the
+// loader reads what the file holds, never asks for more than 64 KB at a time, and gives the
+// message the file deserves.
+TEST_F(LoaderTest, HeaderDescribingMoreThanTheFileHoldsReadsOnlyTheFile)
+{
+    LoadGood();
+    struct Case {
+        const char* what;
+        BmpFile file;
+        void (*lie)(BmpFile&);
+        const char* message;  // in the 32-bit build; nullptr: the pattern loads
+    };
+    const Case cases[] = {
+        {"stated size of 4 GB", MakePattern(24), [](BmpFile&) {}, nullptr},
+        {"colour table of 2^30 entries", MakePattern(8),
+         [](BmpFile& f) { f.Set32(fieldtest::OFF_CLR_USED, 0x40000000); }, kFormat},
+        {"pixel data 2 GB into the file", MakePattern(24),
+         [](BmpFile& f) { f.Set32(fieldtest::OFF_DATA, 0x7FFFFFF0); }, kFormat},
+        {"RLE data of 2 GB", MakePattern(8, true),
+         [](BmpFile& f) { f.Set32(fieldtest::OFF_SIZE_IMAGE, 0x7FFFFFFF); }, kFormat},
+        {"rows of 2^20 pixels", MakePattern(24),
+         [](BmpFile& f) { f.Set32(fieldtest::OFF_WIDTH, 0x100000); }, kFormat},
+        {"2^20 rows", MakePattern(24),
+         [](BmpFile& f) { f.Set32(fieldtest::OFF_HEIGHT, 0x100000); }, kFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.boxes.clear();
+        state.bytesRead = 0;
+        state.largestRead = 0;
+        BmpFile f = c.file;
+        c.lie(f);
+        f.Set32(fieldtest::OFF_FILE_SIZE, 0xFFFFFFFFu);
+#ifdef VT_BUILD16
+        EXPECT_EQ(LoadBytes(f.bytes), 0);
+        ExpectRefused(kMemory);
+#else
+        const int loaded = LoadBytes(f.bytes);
+        if (c.message == nullptr) {
+            EXPECT_EQ(loaded, 1);
+            EXPECT_TRUE(state.boxes.empty());
+            old = hPattern;
+        } else {
+            EXPECT_EQ(loaded, 0);
+            ExpectRefused(c.message);
+        }
+        EXPECT_LE(state.bytesRead, f.bytes.size());
+        EXPECT_LE(state.largestRead, 0x10000u);
+#endif
+    }
+}
+
 // A file that ends before the size its header states: its missing rows cannot be made.
 TEST_F(LoaderTest, TruncatedFileIsRefused)
 {

@@ -1,7 +1,8 @@
 // The pattern loader's checks on arbitrary files: the bytes after the file header are read
-// into a buffer of exactly the bytes read, as the loader reads them. When the checks pass,
-// the bitmap is made as the platform makes it, from the sizes the header describes, with no
-// bounds of its own: a check that lets a lying header through reads past the buffer.
+// into a buffer of exactly the bytes read, as the loader reads them (no more than the file
+// states, nor than its info header describes). When the checks pass, the bitmap is made as
+// the platform makes it, from the sizes the header describes, with no bounds of its own: a
+// check that lets a lying header through reads past the buffer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t read = size - 14;
     if (read > fileSize)
         read = fileSize;
+    // The loader reads no more than the info header describes.
+    const size_t wanted = PatternBytesWanted(data + 14, read < 40 ? read : 40, offset);
+    if (read > wanted)
+        read = wanted;
     auto* buffer = static_cast<BYTE*>(std::malloc(read ? read : 1));
     std::memcpy(buffer, data + 14, read);
     if (PatternDataFits(buffer, read, offset)) {
