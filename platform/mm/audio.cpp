@@ -1,5 +1,6 @@
 // The one audio device shared by the effects and the music, opened on first use.
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/host.h"
@@ -14,9 +15,54 @@ enum class Device { Untried, Open, Missing };
 Device device = Device::Untried;
 bool exitHookSet = false;
 
+// The device runs only while something sounds. Once nothing has sounded for QUIET_MS, the UI
+// thread takes the device's lock and keeps it: the audio thread then waits for it instead of
+// mixing silence, and nothing runs at all. The next play lets it go before it starts, so the
+// first samples mixed after the pause are that play's first.
+constexpr int QUIET_MS = 1000;
+SDL_AudioDeviceID deviceId = 0;
+bool held = false;
+std::atomic<unsigned> quietSignals{0};  // bumped by every end of a sound
+
+// On the UI thread, QUIET_MS after an end: holds the device if nothing sounded since.
+void QuietCheck(unsigned signal)
+{
+    if (signal != quietSignals.load() || device != Device::Open || held || deviceId == 0)
+        return;
+    if (Lib().Mix_Playing(-1) != 0 || MusicSounding())
+        return;
+    Lib().SDL_LockAudioDevice(deviceId);
+    held = true;
+}
+
+// On the audio thread, or on the UI thread when an effect is cut short.
+void SDLCALL EffectFinished(int) { SoundMayHaveEnded(); }
+
+// The device Mix_OpenAudio has just opened: the one playback device of the process.
+SDL_AudioDeviceID OpenedDevice()
+{
+    for (SDL_AudioDeviceID id = 1; id <= 16; id++)
+        if (Lib().SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    return 0;
+}
+
 void AtExit() { Shutdown(); }
 
 }  // namespace
+
+void SoundMayHaveEnded() { RunOnUiThreadAfter(QUIET_MS, QuietCheck, ++quietSignals); }
+
+void AudioResume()
+{
+    ++quietSignals;
+    if (held) {
+        held = false;
+        Lib().SDL_UnlockAudioDevice(deviceId);
+    }
+}
+
+bool AudioPaused() { return held; }
 
 bool AudioOpen()
 {
@@ -42,18 +88,22 @@ bool AudioOpen()
     }
     // One channel for the effects: a new effect replaces the one that plays.
     Lib().Mix_AllocateChannels(1);
+    Lib().Mix_ChannelFinished(EffectFinished);
+    deviceId = OpenedDevice();
     StartSynthOutput(freq, chans);
     if (!exitHookSet) {
         exitHookSet = true;
         std::atexit(AtExit);
     }
     device = Device::Open;
+    SoundMayHaveEnded();  // nothing sounds yet
     return true;
 }
 
 void Shutdown()
 {
     if (device == Device::Open) {
+        AudioResume();  // closing waits for the audio thread
         CloseSequencer(true);
         ResetEffects();
         StopSynth();
@@ -61,6 +111,7 @@ void Shutdown()
         Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device = Device::Untried;
+    deviceId = 0;
 }
 
 std::string FilePath(const char* path)

@@ -28,6 +28,13 @@ bool AudioOpen();
 // the device afresh (with the SDL_AUDIODRIVER of that moment). Also run at exit.
 void Shutdown();
 
+// The device is paused while nothing sounds: SoundMayHaveEnded (any thread) after an effect
+// or the music has ended, paused or stopped; AudioResume (UI thread) before anything starts to
+// sound. AudioPaused is for tests.
+void SoundMayHaveEnded();
+void AudioResume();
+bool AudioPaused();
+
 // Starts loading the sound libraries on a thread of their own (libs.cpp), for a program
 // that will soon ask for its audio device; the device is still opened only when asked for.
 void PreloadSoundLibs();
@@ -62,6 +69,8 @@ void ResetEffects();
 // Queues fn(arg) for the UI thread's event loop; any thread may call it. False when there
 // is no Qt application to run it.
 bool RunOnUiThread(void (*fn)(unsigned), unsigned arg);
+// The same, ms milliseconds later.
+bool RunOnUiThreadAfter(int ms, void (*fn)(unsigned), unsigned arg);
 // The playing time of a standard MIDI file, 0 when it has none (Format 2), or -1 when the
 // bytes are no complete MIDI file; programs, if given, receives each (channel, program).
 double MidiLength(const unsigned char* data, size_t size,

@@ -12,19 +12,21 @@ namespace vt::mm {
 // Every function of the libraries the layer calls, with the library that has it.
 #define VT_SOUND_FUNCTIONS(X)                                                                    \
     X(sdl, SDL_SetHint) X(sdl, SDL_InitSubSystem) X(sdl, SDL_QuitSubSystem)                      \
-    X(sdl, SDL_RWFromFP) X(sdl, SDL_RWread) X(sdl, SDL_RWseek) X(sdl, SDL_RWclose)              \
-    X(sdl, SDL_Delay)                                                        \
+    X(sdl, SDL_RWFromFP) X(sdl, SDL_RWread) X(sdl, SDL_RWseek) X(sdl, SDL_RWclose)               \
+    X(sdl, SDL_Delay) X(sdl, SDL_GetAudioDeviceStatus) X(sdl, SDL_LockAudioDevice)               \
+    X(sdl, SDL_UnlockAudioDevice)                                                                \
     X(mixer, Mix_OpenAudio) X(mixer, Mix_QuerySpec) X(mixer, Mix_AllocateChannels)               \
-    X(mixer, Mix_CloseAudio) X(mixer, Mix_HookMusic) X(mixer, Mix_LoadWAV_RW)                   \
-    X(mixer, Mix_FreeChunk) X(mixer, Mix_HaltChannel) X(mixer, Mix_Playing)                     \
-    X(mixer, Mix_PlayChannel)                                                                    \
-    X(fluid, fluid_set_log_function) X(fluid, new_fluid_settings)                               \
-    X(fluid, delete_fluid_settings) X(fluid, fluid_settings_setnum)                             \
-    X(fluid, fluid_settings_setint) X(fluid, new_fluid_synth) X(fluid, delete_fluid_synth)      \
-    X(fluid, fluid_synth_sfload) X(fluid, fluid_synth_program_select)                           \
-    X(fluid, fluid_synth_unset_program) X(fluid, fluid_synth_all_sounds_off)                    \
-    X(fluid, fluid_synth_write_s16) X(fluid, new_fluid_player) X(fluid, delete_fluid_player)    \
-    X(fluid, fluid_player_add_mem) X(fluid, fluid_player_play) X(fluid, fluid_player_get_status)
+    X(mixer, Mix_CloseAudio) X(mixer, Mix_HookMusic) X(mixer, Mix_LoadWAV_RW)                    \
+    X(mixer, Mix_FreeChunk) X(mixer, Mix_HaltChannel) X(mixer, Mix_Playing)                      \
+    X(mixer, Mix_PlayChannel) X(mixer, Mix_ChannelFinished)                                      \
+    X(fluid, fluid_set_log_function) X(fluid, new_fluid_settings)                                \
+    X(fluid, delete_fluid_settings) X(fluid, fluid_settings_setnum)                              \
+    X(fluid, fluid_settings_setint) X(fluid, new_fluid_synth) X(fluid, delete_fluid_synth)       \
+    X(fluid, fluid_synth_sfload) X(fluid, fluid_synth_program_select)                            \
+    X(fluid, fluid_synth_unset_program) X(fluid, fluid_synth_all_sounds_off)                     \
+    X(fluid, fluid_synth_write_s16) X(fluid, new_fluid_player) X(fluid, delete_fluid_player)     \
+    X(fluid, fluid_player_add_mem) X(fluid, fluid_player_play) X(fluid, fluid_player_get_status) \
+    X(fluid, new_fluid_defsfloader) X(fluid, fluid_sfloader_set_callbacks) X(fluid, fluid_synth_add_sfloader)
 
 struct SoundLibs {
 #define VT_SOUND_POINTER(lib, name) decltype(&::name) name = nullptr;

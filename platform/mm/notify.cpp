@@ -2,6 +2,7 @@
 // loading beside the application's start.
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "platform/mm/internal.h"
 
@@ -13,6 +14,17 @@ bool RunOnUiThread(void (*fn)(unsigned), unsigned arg)
     if (!qapp)
         return false;
     return QMetaObject::invokeMethod(qapp, [fn, arg] { fn(arg); }, Qt::QueuedConnection);
+}
+
+bool RunOnUiThreadAfter(int ms, void (*fn)(unsigned), unsigned arg)
+{
+    QCoreApplication* qapp = QCoreApplication::instance();
+    if (!qapp)
+        return false;
+    // The timer is made on the UI thread, whichever thread asks.
+    return QMetaObject::invokeMethod(
+        qapp, [qapp, ms, fn, arg] { QTimer::singleShot(ms, qapp, [fn, arg] { fn(arg); }); },
+        Qt::QueuedConnection);
 }
 
 namespace {

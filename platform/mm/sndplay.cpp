@@ -89,6 +89,7 @@ BOOL sndPlaySoundA(LPCSTR sound, UINT flags)
         return FALSE;
     CloseEffect();
     effect = chunk;
+    AudioResume();
     if (Lib().Mix_PlayChannel(EFFECT_CHANNEL, chunk, 0) < 0) {
         CloseEffect();
         return FALSE;

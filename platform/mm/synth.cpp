@@ -4,8 +4,12 @@
 // the samples of the tune's presets are loaded when the tune first plays. The audio thread
 // renders under `lock`; everything else runs on the UI thread.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -70,8 +74,87 @@ void SDLCALL Render(void*, Uint8* stream, int len)
     if ((endFrames && frames >= endFrames) || Lib().fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) {
         ended = true;
         MusicEndReached();
+        SoundMayHaveEnded();
     }
 }
+
+// The soundfont is opened once per run. The synthesizer reads it through handles of its own
+// over that one descriptor: it goes back to the file for the samples of every preset a tune
+// selects, on whichever thread selects it.
+int fontFd = -1;
+
+int FontFd()
+{
+    if (fontFd < 0)
+        fontFd = OpenSoundFile(soundFont.c_str()).fd;
+    return fontFd;
+}
+
+void CloseFont()
+{
+    if (fontFd >= 0)
+        close(fontFd);
+    fontFd = -1;
+}
+
+bool ReadAt(uint64_t at, void* buf, size_t count)
+{
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = pread(fontFd, static_cast<char*>(buf) + got, count - got, off_t(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+uint64_t FontSize()
+{
+    struct stat st;
+    return fstat(fontFd, &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+struct FontReader {
+    uint64_t at = 0;
+};
+
+void* FontOpen(const char* path)
+{
+    if (!path || path != soundFont || FontFd() < 0)
+        return nullptr;
+    return new FontReader;
+}
+
+int FontRead(void* buf, fluid_long_long_t count, void* handle)
+{
+    auto* r = static_cast<FontReader*>(handle);
+    if (count < 0 || !ReadAt(r->at, buf, size_t(count)))
+        return FLUID_FAILED;
+    r->at += uint64_t(count);
+    return FLUID_OK;
+}
+
+int FontSeek(void* handle, fluid_long_long_t offset, int origin)
+{
+    auto* r = static_cast<FontReader*>(handle);
+    const long long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? (long long)r->at
+                         : origin == SEEK_END ? (long long)FontSize() : -1;
+    if (base < 0 || base + offset < 0 || uint64_t(base + offset) > FontSize())
+        return FLUID_FAILED;
+    r->at = uint64_t(base + offset);
+    return FLUID_OK;
+}
+
+int FontClose(void* handle)
+{
+    delete static_cast<FontReader*>(handle);
+    return FLUID_OK;
+}
+
+fluid_long_long_t FontTell(void* handle) { return (fluid_long_long_t) static_cast<FontReader*>(handle)->at; }
 
 // What the outline of a soundfont file says before it is loaded.
 enum class Outline { Whole, Damaged, Other };
@@ -81,25 +164,17 @@ uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | u
 // A SoundFont 2 is whole when its RIFF form fits the file and holds the INFO, sdta and pdta
 // lists, and the preset data has its nine record chunks in order, each a whole number of
 // records. Other RIFF forms are left to the synthesizer to judge.
-Outline LookAtSoundFont(const std::string& path)
+Outline LookAtSoundFont()
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    if (FontFd() < 0)
         return Outline::Damaged;
-    struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{f};
     unsigned char head[12];
-    if (std::fread(head, 1, 12, f) != 12 || std::memcmp(head, "RIFF", 4) != 0)
+    if (!ReadAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0)
         return Outline::Damaged;
     if (std::memcmp(head + 8, "sfbk", 4) != 0)
         return Outline::Other;
-    if (std::fseek(f, 0, SEEK_END) != 0)
-        return Outline::Damaged;
-    const long fileSize = std::ftell(f);
     const uint64_t end = 8 + uint64_t(Le32(head + 4));
-    if (fileSize < 0 || end > uint64_t(fileSize))
+    if (end > FontSize())
         return Outline::Damaged;
     static const struct {
         const char* id;
@@ -109,8 +184,7 @@ Outline LookAtSoundFont(const std::string& path)
     bool info = false, sdta = false, presets = false;
     for (uint64_t at = 12; at + 12 <= end;) {
         unsigned char list[12];
-        if (std::fseek(f, long(at), SEEK_SET) != 0 || std::fread(list, 1, 12, f) != 12 ||
-            std::memcmp(list, "LIST", 4) != 0)
+        if (!ReadAt(at, list, 12) || std::memcmp(list, "LIST", 4) != 0)
             return Outline::Damaged;
         const uint64_t listEnd = at + 8 + Le32(list + 4);
         if (listEnd > end || listEnd < at + 12)
@@ -123,8 +197,7 @@ Outline LookAtSoundFont(const std::string& path)
             uint64_t sub = at + 12;
             for (const auto& want : pdta) {
                 unsigned char chunk[8];
-                if (sub + 8 > listEnd || std::fseek(f, long(sub), SEEK_SET) != 0 ||
-                    std::fread(chunk, 1, 8, f) != 8 || std::memcmp(chunk, want.id, 4) != 0)
+                if (sub + 8 > listEnd || !ReadAt(sub, chunk, 8) || std::memcmp(chunk, want.id, 4) != 0)
                     return Outline::Damaged;
                 const uint32_t size = Le32(chunk + 4);
                 if (size < want.record || size % want.record != 0 || sub + 8 + size > listEnd)
@@ -172,6 +245,10 @@ bool MakeSynth()
     fs.synth = Lib().new_fluid_synth(fs.settings);
     if (!fs.synth)
         return false;
+    if (fluid_sfloader_t* loader = Lib().new_fluid_defsfloader(fs.settings)) {
+        Lib().fluid_sfloader_set_callbacks(loader, FontOpen, FontRead, FontSeek, FontTell, FontClose);
+        Lib().fluid_synth_add_sfloader(fs.synth, loader);  // tried before the synthesizer's own
+    }
     fs.fontId = Lib().fluid_synth_sfload(fs.synth, soundFont.c_str(), 1);
     if (fs.fontId == FLUID_FAILED) {
         Lib().delete_fluid_synth(fs.synth);
@@ -227,9 +304,14 @@ void StopSynth()
     if (fs.settings)
         Lib().delete_fluid_settings(fs.settings);
     fs = Synth();
+    CloseFont();
 }
 
-void SetSoundFont(const std::string& path) { soundFont = path; }
+void SetSoundFont(const std::string& path)
+{
+    soundFont = path;
+    CloseFont();
+}
 
 bool SynthOpen(const unsigned char* data, size_t size, double seconds,
                const std::vector<std::pair<int, int>>& programs)
@@ -237,7 +319,7 @@ bool SynthOpen(const unsigned char* data, size_t size, double seconds,
     if (fs.failed)
         return false;
     if (!fs.synth) {
-        const Outline outline = LookAtSoundFont(soundFont);
+        const Outline outline = LookAtSoundFont();
         if (outline == Outline::Damaged || (outline == Outline::Other && !MakeSynth()))
             return false;
     }
@@ -297,10 +379,12 @@ void SynthClose()
     running = false;
     if (fs.synth)
         Lib().fluid_synth_all_sounds_off(fs.synth, -1);
+    SoundMayHaveEnded();
 }
 
 void SynthRewind()
 {
+    SoundMayHaveEnded();
     std::lock_guard<std::mutex> g(lock);
     if (!player) {
         // Not played yet: it is at its start.
@@ -317,6 +401,10 @@ bool SynthRun(bool on)
 {
     if (on && !Prepare())
         return false;
+    if (on)
+        AudioResume();
+    else
+        SoundMayHaveEnded();
     std::lock_guard<std::mutex> g(lock);
     if (!player)
         return true;

@@ -46,6 +46,15 @@ protected:
     }
 };
 
+std::string Ask(const char* command)
+{
+    char answer[8] = "";
+    mciSendStringA(command, answer, sizeof answer, nullptr);
+    return answer;
+}
+
+MCIERROR Mci(const std::string& command) { return mciSendStringA(command.c_str(), nullptr, 0, nullptr); }
+
 }  // namespace
 
 TEST_F(DeviceTest, TheEffectsAndTheMusicReallySound)
@@ -65,6 +74,64 @@ TEST_F(DeviceTest, TheEffectsAndTheMusicReallySound)
         ASSERT_EQ(mciSendStringA("play vitr_mid", nullptr, 0, nullptr), 0u);
     });
     EXPECT_GT(Peak(music), 2000);
+}
+
+TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
+{
+    const std::string file = Path("pause.raw");
+    vt::mm::Shutdown();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    WriteWav(Path("blip.wav"), 0.1, 500);
+    WriteWav(Path("tone.wav"), 0.3, 700);
+    WriteMidi(Path("tune.mid"), 20.0);
+    const auto paused = [] { return vt::mm::AudioPaused(); };
+    const auto size = [&] { return std::filesystem::file_size(file); };
+
+    // Open with nothing to play, after an effect, after the music is paused or stopped.
+    EXPECT_EQ(Ask("capability waveaudio can play wait"), "true");
+    EXPECT_FALSE(paused());
+    Pump(3000, nullptr, paused);
+    EXPECT_TRUE(paused());
+    ASSERT_TRUE(sndPlaySoundA(Path("blip.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
+    EXPECT_FALSE(paused());
+    Pump(500, nullptr);
+    EXPECT_FALSE(paused());  // a moment of quiet between sounds is no pause
+    Pump(3000, nullptr, paused);
+    EXPECT_TRUE(paused());
+    ASSERT_EQ(Mci("open " + Path("tune.mid") + " type sequencer alias vitr_mid"), 0u);
+    for (const char* halt : {"pause vitr_mid", "stop vitr_mid"}) {
+        SCOPED_TRACE(halt);
+        ASSERT_EQ(Mci("play vitr_mid"), 0u);
+        Pump(1500, nullptr);
+        EXPECT_FALSE(paused());
+        Mci(halt);
+        Pump(3000, nullptr, paused);
+        EXPECT_TRUE(paused());
+    }
+
+    // Paused, nothing is mixed at all.
+    const auto held = size();
+    Pump(300, nullptr);
+    EXPECT_EQ(size(), held);
+
+    // The effect after the pause sounds from its first sample: all of its 0.3 s.
+    ASSERT_TRUE(sndPlaySoundA(Path("tone.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
+    Pump(700, nullptr);
+    vt::mm::Shutdown();
+    const std::string raw = ReadFile(file).substr(held);
+    size_t first = std::string::npos, last = 0;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        int16_t s;
+        std::memcpy(&s, raw.data() + i, 2);
+        if (s != 0) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    ASSERT_NE(first, std::string::npos);
+    const double seconds = (last - first) / 4.0 / 44100;  // 16-bit stereo frames
+    EXPECT_NEAR(seconds, 0.3, 0.002);
 }
 
 TEST_F(DeviceTest, WithoutAnAudioDeviceEverythingAnswersCannotPlay)
