@@ -4,6 +4,7 @@
 // the samples of the tune's presets are loaded when the tune first plays. The audio thread
 // renders under `lock`; everything else runs on the UI thread.
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int PLAYER_CHANNELS = 16;
 constexpr int PARKING_CHANNELS = 16;  // keep the presets a tune uses selected, so loaded
+constexpr int POLYPHONY = 64;
 
 std::string soundFont = VT_SOUNDFONT;
 
@@ -45,9 +47,76 @@ bool running = false;
 bool ended = false;
 unsigned long long frames = 0;      // rendered since the start of the tune
 unsigned long long endFrames = 0;   // the tune's length; 0: the player says when
-int rate = 44100;
+int rate = 44100;         // the device's
 int channels = 2;
 std::vector<short> scratch;
+
+// The synthesizer renders at half the device's rate where that rate is even and high (our
+// tune has nothing above a quarter of it: its energy there is 60 dB down), which halves its
+// cost; a six-tap interpolator doubles the rate again, its stereo frames pushed one by one.
+constexpr int MIN_HALVED_RATE = 32000;
+int factor = 1;
+struct Upsampler {
+    short history[6][2] = {};  // the last six synthesizer frames, oldest first
+    short pending[2] = {};     // the second output frame of the last, when it did not fit
+    bool hasPending = false;
+
+    void Reset() { *this = Upsampler(); }
+
+    // Takes one synthesizer frame and gives two output frames: the one three frames back and
+    // the point halfway to the next.
+    void Push(const short* in, short* even, short* odd)
+    {
+        std::memmove(history[0], history[1], sizeof history - sizeof history[0]);
+        history[5][0] = in[0];
+        history[5][1] = in[1];
+        for (int c = 0; c < 2; c++) {
+            even[c] = history[2][c];
+            const int mid = 3 * history[0][c] - 25 * history[1][c] + 150 * history[2][c] +
+                            150 * history[3][c] - 25 * history[4][c] + 3 * history[5][c];
+            odd[c] = static_cast<short>(std::clamp(mid / 256, -32768, 32767));
+        }
+    }
+};
+Upsampler up;
+std::vector<short> halfRate;  // the synthesizer's frames of one callback
+
+// Fills todo stereo frames of the device's rate from the synthesizer.
+void Synthesize(short* out, int todo)
+{
+    if (factor == 1) {
+        Lib().fluid_synth_write_s16(fs.synth, todo, out, 0, 2, out, 1, 2);
+        return;
+    }
+    int made = 0;
+    if (up.hasPending && todo > 0) {
+        out[0] = up.pending[0];
+        out[1] = up.pending[1];
+        up.hasPending = false;
+        made = 1;
+    }
+    const int need = (todo - made + 1) / 2;
+    halfRate.resize(static_cast<size_t>(need) * 2);
+    short* in = halfRate.data();
+    Lib().fluid_synth_write_s16(fs.synth, need, in, 0, 2, in, 1, 2);
+    for (int i = 0; i < need; i++) {
+        short frame[2] = {in[2 * i], in[2 * i + 1]};
+        short even[2], odd[2];
+        up.Push(frame, even, odd);
+        out[2 * made] = even[0];
+        out[2 * made + 1] = even[1];
+        made++;
+        if (made < todo) {
+            out[2 * made] = odd[0];
+            out[2 * made + 1] = odd[1];
+            made++;
+        } else {
+            up.pending[0] = odd[0];
+            up.pending[1] = odd[1];
+            up.hasPending = true;
+        }
+    }
+}
 
 // The music stream of the mixer, on the audio thread.
 void SDLCALL Render(void*, Uint8* stream, int len)
@@ -61,9 +130,9 @@ void SDLCALL Render(void*, Uint8* stream, int len)
     int todo = count;
     if (endFrames && frames + todo > endFrames)
         todo = static_cast<int>(endFrames - frames);
-    scratch.resize(static_cast<size_t>(todo) * 2);
+    scratch.resize(static_cast<size_t>(std::max(todo, 0)) * 2 + 2);
     if (todo > 0)
-        Lib().fluid_synth_write_s16(fs.synth, todo, scratch.data(), 0, 2, scratch.data(), 1, 2);
+        Synthesize(scratch.data(), todo);
     short* out = reinterpret_cast<short*>(stream);
     for (int i = 0; i < count; i++)
         for (int c = 0; c < channels; c++)
@@ -236,7 +305,12 @@ bool MakeSynth()
     fs.settings = Lib().new_fluid_settings();
     if (!fs.settings)
         return false;
-    Lib().fluid_settings_setnum(fs.settings, "synth.sample-rate", rate);
+    factor = rate % 2 == 0 && rate >= MIN_HALVED_RATE ? 2 : 1;
+    up.Reset();
+    Lib().fluid_settings_setnum(fs.settings, "synth.sample-rate", rate / factor);
+    // Enough voices for a tune of a few parts and their release tails; the synthesizer's
+    // default of 256 costs memory the tune never uses.
+    Lib().fluid_settings_setint(fs.settings, "synth.polyphony", POLYPHONY);
     Lib().fluid_settings_setint(fs.settings, "synth.midi-channels", PLAYER_CHANNELS + PARKING_CHANNELS);
     Lib().fluid_settings_setint(fs.settings, "synth.dynamic-sample-loading", 1);
     Lib().fluid_settings_setnum(fs.settings, "synth.gain", 0.8);
@@ -273,6 +347,7 @@ bool NewPlayer()
         return false;
     }
     frames = 0;
+    up.Reset();
     ended = false;
     running = false;
     return true;
@@ -333,6 +408,7 @@ bool SynthOpen(const unsigned char* data, size_t size, double seconds,
     tunePrograms = programs;
     endFrames = seconds > 0 ? static_cast<unsigned long long>(seconds * rate) : 0;
     frames = 0;
+    up.Reset();
     ended = false;
     running = false;
     return true;
@@ -360,6 +436,8 @@ bool Prepare()
     }
     for (; parked < PLAYER_CHANNELS + PARKING_CHANNELS; parked++)
         Lib().fluid_synth_unset_program(fs.synth, parked);
+    // Reading the soundfont leaves megabytes of freed parse structures in the heap.
+    malloc_trim(0);
 
     std::lock_guard<std::mutex> g(lock);
     Lib().fluid_synth_all_sounds_off(fs.synth, -1);
@@ -389,6 +467,8 @@ void SynthRewind()
     if (!player) {
         // Not played yet: it is at its start.
         frames = 0;
+        up.Reset();
+    up.Reset();
         ended = false;
         running = false;
         return;
