@@ -186,8 +186,13 @@ uint64_t FontSize()
     return fstat(fontFd, &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
+// A handle of the synthesizer's on the soundfont: its place, and a window of the file it reads
+// from (the synthesizer reads its records a few bytes at a time).
 struct FontReader {
+    static constexpr size_t WINDOW = 64 << 10;
     uint64_t at = 0;
+    uint64_t windowAt = 0;
+    std::vector<unsigned char> window;
 };
 
 void* FontOpen(const char* path)
@@ -200,9 +205,25 @@ void* FontOpen(const char* path)
 int FontRead(void* buf, fluid_long_long_t count, void* handle)
 {
     auto* r = static_cast<FontReader*>(handle);
-    if (count < 0 || !ReadAt(r->at, buf, size_t(count)))
+    if (count < 0)
         return FLUID_FAILED;
-    r->at += uint64_t(count);
+    const size_t n = size_t(count);
+    const bool inside = r->at >= r->windowAt && r->at + n <= r->windowAt + r->window.size();
+    if (!inside && n < FontReader::WINDOW) {
+        const uint64_t size = FontSize();
+        const size_t fill = size_t(std::min<uint64_t>(FontReader::WINDOW, size > r->at ? size - r->at : 0));
+        r->window.resize(fill);
+        r->windowAt = r->at;
+        if (fill < n || !ReadAt(r->at, r->window.data(), fill)) {
+            r->window.clear();
+            return FLUID_FAILED;
+        }
+    }
+    if (r->at >= r->windowAt && r->at + n <= r->windowAt + r->window.size())
+        std::memcpy(buf, r->window.data() + (r->at - r->windowAt), n);
+    else if (!ReadAt(r->at, buf, n))
+        return FLUID_FAILED;
+    r->at += n;
     return FLUID_OK;
 }
 
