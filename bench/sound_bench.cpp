@@ -1,7 +1,7 @@
 // The sound's running cost in the real vitr32 under Xvfb: CPU ticks (from /proc/PID/stat)
 // over 10 s at the idle screen and mid-game, with the music on and off, beside the same
 // program with no audio device; the resident memory a game start adds with its music
-// against one without; and how often the soundfont is opened (strace) up to 3 s of music.
+// against one without; and how often the soundfont is opened (strace) up to 7 s of music.
 // The cases run interleaved, round by round, their order rotated each round.
 //
 //   bench_sound [rounds]        (VT_BENCH_VITR32: the program; VT_BENCH_BEFORE: a second
@@ -27,8 +27,10 @@ extern char** environ;
 
 namespace {
 
-constexpr int kIdleSettleS = 3;  // after the window shows: the start's own work is over
-constexpr int kGameSettleS = 3;  // after F2: the start effect has ended, the music sounds
+// After the window shows, and after F2: the start's own work is over, the start effect has
+// ended (and the device has had its few seconds of quiet before it pauses), the music sounds.
+constexpr int kIdleSettleS = 7;
+constexpr int kGameSettleS = 7;
 constexpr int kMeasureS = 10;
 
 std::string Env(const char* name, const char* def)
@@ -289,7 +291,7 @@ int main(int argc, char** argv)
     }
     for (const auto& [label, path] : programs) {
         const Figures f = Run(x, {label + "strace", path, true, true, true}, vtreg, data, font);
-        std::printf("%ssoundfont opens up to 3 s of music: %d (%s)\n", label.c_str(), f.fontOpens, font.c_str());
+        std::printf("%ssoundfont opens up to 7 s of music: %d (%s)\n", label.c_str(), f.fontOpens, font.c_str());
     }
     return 0;
 }

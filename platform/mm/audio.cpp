@@ -15,16 +15,19 @@ enum class Device { Untried, Open, Missing };
 Device device = Device::Untried;
 bool exitHookSet = false;
 
-// The device runs only while something sounds. Once nothing has sounded for QUIET_MS, the UI
-// thread takes the device's lock and keeps it: the audio thread then waits for it instead of
-// mixing silence, and nothing runs at all. The next play lets it go before it starts, so the
-// first samples mixed after the pause are that play's first.
-constexpr int QUIET_MS = 1000;
+// The device runs only while something sounds. Once nothing has sounded for a few seconds,
+// the UI thread takes the device's lock and keeps it: the audio thread then waits for it
+// instead of mixing silence, and nothing runs at all. The next play lets it go before it
+// starts, so the first samples mixed after the pause are that play's first. The wait keeps
+// the stream going through the pauses of a game between its effects, and the output of a
+// sound's end continuous for a while after it.
+constexpr int QUIET_MS = 5000;
+int quietMs = QUIET_MS;
 SDL_AudioDeviceID deviceId = 0;
 bool held = false;
 std::atomic<unsigned> quietSignals{0};  // bumped by every end of a sound
 
-// On the UI thread, QUIET_MS after an end: holds the device if nothing sounded since.
+// On the UI thread, the quiet time after an end: holds the device if nothing sounded since.
 void QuietCheck(unsigned signal)
 {
     if (signal != quietSignals.load() || device != Device::Open || held || deviceId == 0)
@@ -51,7 +54,9 @@ void AtExit() { Shutdown(); }
 
 }  // namespace
 
-void SoundMayHaveEnded() { RunOnUiThreadAfter(QUIET_MS, QuietCheck, ++quietSignals); }
+void SoundMayHaveEnded() { RunOnUiThreadAfter(quietMs, QuietCheck, ++quietSignals); }
+
+void SetQuietTime(int ms) { quietMs = ms > 0 ? ms : QUIET_MS; }
 
 void AudioResume()
 {

@@ -34,6 +34,8 @@ void Shutdown();
 void SoundMayHaveEnded();
 void AudioResume();
 bool AudioPaused();
+// For tests: how long the device waits with nothing sounding before it pauses (0: as usual).
+void SetQuietTime(int ms);
 
 // Starts loading the sound libraries on a thread of their own (libs.cpp), for a program
 // that will soon ask for its audio device; the device is still opened only when asked for.

@@ -85,6 +85,11 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
     WriteWav(Path("blip.wav"), 0.1, 500);
     WriteWav(Path("tone.wav"), 0.3, 700);
     WriteMidi(Path("tune.mid"), 20.0);
+    // A shorter wait than the program's, to keep the test short.
+    vt::mm::SetQuietTime(400);
+    struct Restore {
+        ~Restore() { vt::mm::SetQuietTime(0); }
+    } restore;
     const auto paused = [] { return vt::mm::AudioPaused(); };
     const auto size = [&] { return std::filesystem::file_size(file); };
 
@@ -95,7 +100,7 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
     EXPECT_TRUE(paused());
     ASSERT_TRUE(sndPlaySoundA(Path("blip.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
     EXPECT_FALSE(paused());
-    Pump(500, nullptr);
+    Pump(250, nullptr);
     EXPECT_FALSE(paused());  // a moment of quiet between sounds is no pause
     Pump(3000, nullptr, paused);
     EXPECT_TRUE(paused());
@@ -103,7 +108,7 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
     for (const char* halt : {"pause vitr_mid", "stop vitr_mid"}) {
         SCOPED_TRACE(halt);
         ASSERT_EQ(Mci("play vitr_mid"), 0u);
-        Pump(1500, nullptr);
+        Pump(800, nullptr);
         EXPECT_FALSE(paused());
         Mci(halt);
         Pump(3000, nullptr, paused);
