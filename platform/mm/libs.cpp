@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -56,9 +57,14 @@ const SoundLibs* LoadSoundLibs()
     return loaded;
 }
 
+// At exit, a load still in flight is waited for and none starts any more: exit's destructors
+// must not run while another thread is inside dlopen (a library's constructors then abort).
+void SettleLoadAtExit() { std::call_once(loadOnce, [] {}); }
+
 void PreloadSoundLibs()
 {
     std::call_once(preloadOnce, [] {
+        std::atexit(SettleLoadAtExit);
         try {
             std::thread([] { LoadSoundLibs(); }).detach();
         } catch (const std::system_error&) {
