@@ -1,10 +1,21 @@
 // Private profiles: INI files in the data folder.
 //
 // Sections and keys compare without regard to ASCII case, and every line the call does not
-// change is kept byte for byte (line ends, comments, garbage, binary bytes). A write reads the
-// file, builds the new text and replaces the file atomically: a temporary file in the same
-// folder, fsync, rename. Writers of one file take an flock on "<file>.lock", so two writers
-// never lose each other's keys; readers need no lock, since the rename is atomic.
+// change is kept byte for byte (line ends, comments, garbage, binary bytes).
+//
+// A profile is kept in memory as its lines, by path, and read again only when the file is
+// another one (identity, size or time changed). A write changes the lines in memory and is
+// saved by replacing the file atomically: the new text in a temporary file in the same
+// folder, renamed over the file. Writers of one file take an flock on "<file>.lock", read the
+// file again under it and apply their writes to what they find there, so two writers never
+// lose each other's keys; readers need no lock, since the rename is atomic.
+//
+// While the message loop ends the turns (platform/turn.h), the writes of a turn are saved
+// together when it ends, and a thread of their own syncs the file and its folder right after,
+// so that a window dragged across the screen, which writes its place at every move, is not
+// held up by the disk. A kill leaves the old or the new file; a power cut can lose only the
+// last writes (replacing a file by rename orders its data before the rename on ext4 and
+// btrfs). Without a loop every write is saved, and synced, before the call returns.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,13 +24,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <ctime>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/kernel/datadir.h"
+#include "platform/turn.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -69,53 +90,6 @@ std::string ProfilePath(LPCSTR file)
     return vt::HostPath(name);
 }
 
-bool ReadWhole(const std::string& path, std::string* out)
-{
-    out->clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out->append(buf, static_cast<size_t>(n));
-    close(fd);
-    return n == 0;
-}
-
-// One line of the file: [begin, end) is its text without the line end, next the start of
-// the following line.
-struct Line {
-    size_t begin, end, next;
-};
-
-class Lines {
-public:
-    explicit Lines(std::string_view text) : text_(text) {}
-    bool Next(Line* line)
-    {
-        if (pos_ >= text_.size())
-            return false;
-        size_t nl = text_.find('\n', pos_);
-        line->begin = pos_;
-        line->next = nl == std::string_view::npos ? text_.size() : nl + 1;
-        line->end = nl == std::string_view::npos ? text_.size() : nl;
-        if (line->end > line->begin && text_[line->end - 1] == '\r')
-            line->end--;
-        pos_ = line->next;
-        return true;
-    }
-
-private:
-    std::string_view text_;
-    size_t pos_ = 0;
-};
-
 // A section header's name, if the line is one.
 bool SectionName(std::string_view line, std::string_view* name)
 {
@@ -142,7 +116,76 @@ bool KeyValue(std::string_view line, std::string_view* key, std::string_view* va
     return true;
 }
 
-// Where a section and one of its keys lie in the text. Only the first section of a name
+// One line of a profile: its bytes with its own line end ("\r\n", "\n", or at the end of the
+// file "\r" or nothing), and what it is, found once when the line is made.
+struct Line {
+    enum class Kind : unsigned char { Other, Blank, Section, Key };
+    std::string bytes;
+    size_t length = 0;  // without the line end
+    Kind kind = Kind::Other;
+    size_t nameAt = 0, nameLength = 0;    // the section's name or the key
+    size_t valueAt = 0, valueLength = 0;  // a key's value
+
+    explicit Line(std::string whole) : bytes(std::move(whole))
+    {
+        std::string_view all(bytes);
+        length = all.size();
+        if (length && all[length - 1] == '\n')
+            length--;
+        if (length && all[length - 1] == '\r')
+            length--;
+        std::string_view text = all.substr(0, length), name, key, value;
+        if (Trim(text).empty()) {
+            kind = Kind::Blank;
+        } else if (SectionName(text, &name)) {
+            kind = Kind::Section;
+            Mark(name, &nameAt, &nameLength);
+        } else if (KeyValue(text, &key, &value)) {
+            kind = Kind::Key;
+            Mark(key, &nameAt, &nameLength);
+            Mark(value, &valueAt, &valueLength);
+        }
+    }
+    std::string_view Name() const { return std::string_view(bytes).substr(nameAt, nameLength); }
+    std::string_view Value() const { return std::string_view(bytes).substr(valueAt, valueLength); }
+    bool EndsLine() const { return !bytes.empty() && bytes.back() == '\n'; }
+
+private:
+    void Mark(std::string_view part, size_t* at, size_t* n) const
+    {
+        *at = part.empty() ? 0 : static_cast<size_t>(part.data() - bytes.data());
+        *n = part.size();
+    }
+};
+
+using Lines = std::vector<Line>;
+
+Lines Parse(std::string_view text)
+{
+    Lines lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+        lines.emplace_back(std::string(text.substr(pos, next - pos)));
+        pos = next;
+    }
+    return lines;
+}
+
+std::string Compose(const Lines& lines)
+{
+    size_t n = 0;
+    for (const Line& l : lines)
+        n += l.bytes.size();
+    std::string text;
+    text.reserve(n);
+    for (const Line& l : lines)
+        text += l.bytes;
+    return text;
+}
+
+// Where a section and one of its keys lie, as line numbers. Only the first section of a name
 // counts, and within it the first line of the key.
 struct Found {
     bool section = false;
@@ -150,43 +193,38 @@ struct Found {
     size_t sectionEnd = 0;    // after the last line that is not blank
     size_t sectionNext = 0;   // the next section's header, or the end
     bool key = false;
-    Line keyLine{};
-    std::string_view value;
+    size_t keyLine = 0;
 };
 
-Found Locate(std::string_view text, std::string_view section, const char* key)
+Found Locate(const Lines& lines, std::string_view section, const char* key)
 {
     Found f;
-    Lines lines(text);
-    Line line;
     bool inside = false;
-    while (lines.Next(&line)) {
-        std::string_view s = text.substr(line.begin, line.end - line.begin);
-        std::string_view name, k, v;
-        if (SectionName(s, &name)) {
+    for (size_t i = 0; i < lines.size(); i++) {
+        const Line& l = lines[i];
+        if (l.kind == Line::Kind::Section) {
             if (inside) {
-                f.sectionNext = line.begin;
+                f.sectionNext = i;
                 return f;
             }
-            if (SameName(name, section)) {
+            if (SameName(l.Name(), section)) {
                 inside = true;
                 f.section = true;
-                f.sectionBegin = line.begin;
-                f.sectionEnd = line.next;
+                f.sectionBegin = i;
+                f.sectionEnd = i + 1;
             }
             continue;
         }
         if (!inside)
             continue;
-        if (!Trim(s).empty())
-            f.sectionEnd = line.next;
-        if (key && !f.key && KeyValue(s, &k, &v) && SameName(k, key)) {
+        if (l.kind != Line::Kind::Blank)
+            f.sectionEnd = i + 1;
+        if (key && !f.key && l.kind == Line::Kind::Key && SameName(l.Name(), key)) {
             f.key = true;
-            f.keyLine = line;
-            f.value = v;
+            f.keyLine = i;
         }
     }
-    f.sectionNext = text.size();
+    f.sectionNext = lines.size();
     return f;
 }
 
@@ -230,24 +268,276 @@ DWORD CopyList(const std::string& list, LPSTR out, DWORD size)
     return size - 2;
 }
 
-// The line end a new line gets: the file's own, or CRLF in a file that has none yet.
-std::string_view LineEnd(std::string_view text)
+// The line end a new line gets: the file's own (that of its first line), or CRLF in a file
+// that has none yet.
+std::string_view LineEnd(const Lines& lines)
 {
-    size_t nl = text.find('\n');
-    if (nl == std::string_view::npos)
-        return "\r\n";
-    return nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
+    for (const Line& l : lines)
+        if (l.EndsLine())
+            return l.bytes.size() - l.length == 2 ? "\r\n" : "\n";
+    return "\r\n";
 }
 
 bool HasBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
-bool WriteAtomically(const std::string& path, const std::string& text)
+// One write of the program: a null key removes the section, a null text the key.
+struct Edit {
+    std::string section;
+    bool hasKey = false, hasText = false;
+    std::string key, text;
+};
+
+// What a write did to the lines: changed them, wrote a key with the text it had, or found
+// nothing to do (a missing section or key removed).
+enum class Applied { Changed, Same, Nothing };
+
+// Applies a write to the lines.
+Applied Apply(Lines& lines, const Edit& e)
+{
+    const char* key = e.hasKey ? e.key.c_str() : nullptr;
+    Found f = Locate(lines, e.section, key);
+    const std::string eol(LineEnd(lines));
+    const std::string entry = e.hasKey && e.hasText ? e.key + "=" + e.text : std::string();
+    // A line without its end (the last of the file) gets one before a line follows it.
+    auto endLine = [&](size_t i) {
+        if (!lines[i].EndsLine())
+            lines[i] = Line(lines[i].bytes + eol);
+    };
+    if (!e.hasKey) {
+        if (!f.section)
+            return Applied::Nothing;
+        lines.erase(lines.begin() + static_cast<long>(f.sectionBegin),
+                    lines.begin() + static_cast<long>(f.sectionNext));
+        return Applied::Changed;
+    }
+    if (f.key) {
+        Line& l = lines[f.keyLine];
+        if (!e.hasText) {
+            lines.erase(lines.begin() + static_cast<long>(f.keyLine));
+            return Applied::Changed;
+        }
+        std::string bytes = entry + l.bytes.substr(l.length);  // the line's own end
+        if (bytes == l.bytes)
+            return Applied::Same;
+        l = Line(std::move(bytes));
+        return Applied::Changed;
+    }
+    if (!e.hasText)
+        return Applied::Nothing;
+    if (f.section) {
+        endLine(f.sectionEnd - 1);
+        lines.insert(lines.begin() + static_cast<long>(f.sectionEnd), Line(entry + eol));
+        return Applied::Changed;
+    }
+    if (!lines.empty()) {
+        endLine(lines.size() - 1);
+        lines.emplace_back(eol);
+    }
+    lines.emplace_back("[" + e.section + "]" + eol);
+    lines.emplace_back(entry + eol);
+    return Applied::Changed;
+}
+
+// Which version of a file a text was read from or written as.
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtime = 0, ctime = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const struct stat& st)
+{
+    return {true, st.st_dev, st.st_ino, st.st_size,
+            st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+Stamp StampOfPath(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? StampOf(st) : Stamp{};
+}
+
+// Reads a profile. Only a regular file is read, and opening never waits (a FIFO, a device,
+// a folder or a socket in its place is a file that cannot be read). A missing file reads as
+// empty. False when the file is there but cannot be read.
+bool ReadFile(const std::string& path, std::string* out, Stamp* stamp)
+{
+    out->clear();
+    *stamp = Stamp{};
+    int fd = vt::OpenRegularFile(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true;
+        *stamp = StampOfPath(path);
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok) {
+        *stamp = StampOf(st);
+        out->reserve(static_cast<size_t>(st.st_size));
+    }
+    char buf[65536];
+    ssize_t n = 0;
+    while (ok && (n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            out->append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
+uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// A profile as this process knows it.
+struct Profile {
+    bool loaded = false;
+    bool readable = true;     // false: there, but not a file we can read (and keep)
+    Stamp stamp;              // the file the lines come from
+    long long readAt = 0;     // when it was read
+    uint64_t baseHash = 0;    // of that file's bytes
+    Lines lines;              // that file with the pending writes applied
+    std::vector<Edit> pending;
+    uint64_t used = 0;
+};
+
+long long NowNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// File times move in steps of a few milliseconds: a file changed in place within the step
+// of its last change keeps its time. Its stamp is trusted only once it was read well after
+// that time; until then the file is read again at each call (and parsed again only when its
+// bytes changed).
+constexpr long long SETTLED_NS = 50 * 1000000LL;
+
+std::mutex profilesMutex;
+// Never destroyed: the writes still pending are saved at exit, after static destructors may
+// have run.
+auto& profiles = *new std::unordered_map<std::string, Profile>;
+uint64_t useClock = 0;
+
+// Loads the file's lines again when the file on disk is another than the one they came from.
+void Refresh(const std::string& path, Profile& p)
+{
+    if (p.loaded && StampOfPath(path) == p.stamp && p.stamp.mtime + SETTLED_NS < p.readAt)
+        return;
+    std::string bytes;
+    Stamp stamp;
+    long long at = NowNs();
+    bool readable = ReadFile(path, &bytes, &stamp);
+    uint64_t hash = HashOf(bytes);
+    bool same = p.loaded && readable && p.readable && hash == p.baseHash &&
+                stamp.exists == p.stamp.exists;
+    p.stamp = stamp;
+    p.readAt = at;
+    if (same)
+        return;
+    p.loaded = true;
+    p.readable = readable;
+    p.baseHash = hash;
+    p.lines = readable ? Parse(bytes) : Lines{};
+    if (!readable)
+        p.pending.clear();
+    for (const Edit& e : p.pending)
+        Apply(p.lines, e);
+}
+
+// The profile of a path, up to date. A few profiles are kept; the least used without
+// pending writes is dropped when there are more.
+Profile& Use(const std::string& path)
+{
+    Profile& p = profiles[path];
+    p.used = ++useClock;
+    if (profiles.size() > 8) {
+        auto victim = profiles.end();
+        for (auto it = profiles.begin(); it != profiles.end(); ++it)
+            if (it->second.pending.empty() && &it->second != &p &&
+                (victim == profiles.end() || it->second.used < victim->second.used))
+                victim = it;
+        if (victim != profiles.end())
+            profiles.erase(victim);
+    }
+    Refresh(path, p);
+    return p;
+}
+
+// Files saved without waiting for the disk, synced with their folder by a thread of its own.
+struct Syncer {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::set<std::string> files;
+    bool running = false;
+
+    static void SyncOne(const std::string& path)
+    {
+        int fd = vt::OpenRegularFile(path.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            fdatasync(fd);
+            close(fd);
+        }
+        size_t slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            fsync(dfd);
+            close(dfd);
+        }
+    }
+    void Add(const std::string& path)
+    {
+        std::lock_guard lock(mutex);
+        files.insert(path);
+        if (!running) {
+            running = true;
+            std::thread([this] { Run(); }).detach();
+        }
+        wake.notify_one();
+    }
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return !files.empty(); });
+            std::set<std::string> now;
+            now.swap(files);
+            lock.unlock();
+            for (const std::string& f : now)
+                SyncOne(f);
+            lock.lock();
+        }
+    }
+    // At exit: whatever waits is synced before the process ends.
+    void Drain()
+    {
+        std::set<std::string> now;
+        {
+            std::lock_guard lock(mutex);
+            now.swap(files);
+        }
+        for (const std::string& f : now)
+            SyncOne(f);
+    }
+};
+Syncer& syncer = *new Syncer;
+
+bool WriteAtomically(const std::string& path, const std::string& text, bool sync)
 {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = dir + "/." + base + ".XXXXXX";
-    int fd = mkstemp(temp.data());
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
@@ -269,12 +559,16 @@ bool WriteAtomically(const std::string& path, const std::string& text)
         if (ok)
             done += static_cast<size_t>(n);
     }
-    ok = ok && fsync(fd) == 0;
+    ok = ok && (!sync || fsync(fd) == 0);
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         unlink(temp.c_str());
         return false;
+    }
+    if (!sync) {
+        syncer.Add(path);
+        return true;
     }
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -302,12 +596,13 @@ void RemoveStaleTemporaries(const std::string& path)
     closedir(d);
 }
 
-// Holds the writers' lock of one profile for its lifetime.
+// Holds the writers' lock of one profile for its lifetime. The lock file must be a regular
+// file: anything else in its place is never opened for writing, and the profile is not saved.
 class WriteLock {
 public:
     explicit WriteLock(const std::string& path)
     {
-        fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = vt::OpenRegularFile((path + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
         if (fd_ >= 0)
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -323,6 +618,84 @@ private:
     int fd_ = -1;
 };
 
+// A lock file that is there but is no regular file: the profile cannot be saved.
+bool LockUnusable(const std::string& path)
+{
+    struct stat st;
+    return stat((path + ".lock").c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT;
+}
+
+// Saves a profile's pending writes: under the lock, applied to the file as it is now.
+bool Save(const std::string& path, Profile& p, bool sync)
+{
+    if (p.pending.empty())
+        return true;
+    std::vector<Edit> edits;
+    edits.swap(p.pending);
+    p.loaded = false;  // whatever happens, the next call looks at the file again
+    WriteLock lock(path);
+    if (!lock.Held())
+        return false;
+    // A profile that is a link to a file elsewhere stays a link: the file it names is replaced.
+    char* target = realpath(path.c_str(), nullptr);
+    const std::string where = target ? target : path;
+    std::free(target);
+    RemoveStaleTemporaries(where);
+    std::string bytes;
+    Stamp stamp;
+    long long at = NowNs();
+    if (!ReadFile(path, &bytes, &stamp))
+        return false;  // there but unreadable: never replace what we cannot keep
+    if (HashOf(bytes) != p.baseHash || stamp.exists != p.stamp.exists) {
+        p.lines = Parse(bytes);  // another writer came between: apply ours to theirs
+        for (const Edit& e : edits)
+            Apply(p.lines, e);
+    }
+    std::string text = Compose(p.lines);
+    if (text == bytes) {
+        p.loaded = true;
+        p.stamp = stamp;
+        p.readAt = at;
+        p.baseHash = HashOf(bytes);
+        return true;
+    }
+    if (!WriteAtomically(where, text, sync))
+        return false;
+    p.loaded = true;
+    p.readable = true;
+    p.readAt = NowNs();
+    p.stamp = StampOfPath(path);
+    p.baseHash = HashOf(text);
+    return true;
+}
+
+void ReportUnsaved(const std::string& path)
+{
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    std::fprintf(stderr, "%s: the last settings could not be saved in %s: %s\n",
+                 program_invocation_short_name, path.c_str(), std::strerror(errno));
+}
+
+// The end of a turn of the loop: every profile's pending writes are saved.
+void SaveAll(bool sync)
+{
+    std::lock_guard lock(profilesMutex);
+    for (auto& [path, p] : profiles)
+        if (!p.pending.empty() && !Save(path, p, sync))
+            ReportUnsaved(path);
+}
+
+void SaveAtTurnEnd() { SaveAll(false); }
+
+void SaveAtExit()
+{
+    SaveAll(true);
+    syncer.Drain();
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size,
@@ -330,40 +703,30 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out
 {
     if (!out || size == 0)
         return 0;
-    std::string text;
-    ReadWhole(ProfilePath(file), &text);
+    std::lock_guard lock(profilesMutex);
+    const Lines& lines = Use(ProfilePath(file)).lines;
     if (!section) {
         std::string list;
-        Lines lines(text);
-        Line line;
-        std::string_view name;
-        while (lines.Next(&line))
-            if (SectionName(std::string_view(text).substr(line.begin, line.end - line.begin),
-                            &name)) {
-                list.append(name);
+        for (const Line& l : lines)
+            if (l.kind == Line::Kind::Section) {
+                list.append(l.Name());
                 list += '\0';
             }
         return CopyList(list, out, size);
     }
-    Found f = Locate(text, section, key);
+    Found f = Locate(lines, section, key);
     if (!key) {
         std::string list;
-        if (f.section) {
-            Lines lines(std::string_view(text).substr(0, f.sectionNext));
-            Line line;
-            std::string_view k, v;
-            while (lines.Next(&line))
-                if (line.begin > f.sectionBegin &&
-                    KeyValue(std::string_view(text).substr(line.begin, line.end - line.begin),
-                             &k, &v)) {
-                    list.append(k);
+        if (f.section)
+            for (size_t i = f.sectionBegin + 1; i < f.sectionNext; i++)
+                if (lines[i].kind == Line::Kind::Key) {
+                    list.append(lines[i].Name());
                     list += '\0';
                 }
-        }
         return CopyList(list, out, size);
     }
     if (f.key)
-        return CopyOut(Unquote(f.value), out, size);
+        return CopyOut(Unquote(lines[f.keyLine].Value()), out, size);
     return CopyOut(def ? def : "", out, size);
 }
 
@@ -373,13 +736,12 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int def, LPCSTR file)
 {
     if (!section || !key)
         return static_cast<UINT>(def);
-    std::string text;
-    if (!ReadWhole(ProfilePath(file), &text))
-        return static_cast<UINT>(def);
-    Found f = Locate(text, section, key);
+    std::lock_guard lock(profilesMutex);
+    const Lines& lines = Use(ProfilePath(file)).lines;
+    Found f = Locate(lines, section, key);
     if (!f.key)
         return static_cast<UINT>(def);
-    std::string_view v = Unquote(f.value);
+    std::string_view v = Unquote(lines[f.keyLine].Value());
     size_t i = 0;
     while (i < v.size() && (v[i] == ' ' || v[i] == '\t'))
         i++;
@@ -390,66 +752,40 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int def, LPCSTR file)
 }
 
 // A text, key or section with a line break in it would forge lines of its own, so such a
-// write is refused. A null key removes the section, a null text the key.
+// write is refused. A null key removes the section, a null text the key; a null section
+// saves what the file's writes of this turn gathered.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR file)
 {
-    if (!section)
-        return TRUE;  // nothing is cached, so there is nothing to flush
+    if (!section) {
+        if (file && *file) {
+            std::lock_guard lock(profilesMutex);
+            std::string path = ProfilePath(file);
+            auto it = profiles.find(path);
+            if (it != profiles.end() && !Save(path, it->second, !vt::WritesGathered()))
+                return FALSE;
+        }
+        return TRUE;
+    }
     if (!file || !*file || HasBreak(section) || HasBreak(key) || HasBreak(text) ||
         std::strchr(section, ']') || (key && std::strchr(key, '=')))
         return FALSE;
-    std::string path = ProfilePath(file);
-    WriteLock lock(path);
-    if (!lock.Held())
-        return FALSE;
-    // A profile that is a link to a file elsewhere stays a link: the file it names is replaced.
-    char* target = realpath(path.c_str(), nullptr);
-    const std::string where = target ? target : path;
-    std::free(target);
-    RemoveStaleTemporaries(where);
-    std::string old;
-    if (!ReadWhole(path, &old) && access(path.c_str(), F_OK) == 0)
+    std::lock_guard lock(profilesMutex);
+    const std::string path = ProfilePath(file);
+    Profile& p = Use(path);
+    if (!p.readable || LockUnusable(path))
         return FALSE;  // there but unreadable: never replace what we cannot keep
-    Found f = Locate(old, section, key);
-    std::string_view eol = LineEnd(old);
-    std::string out;
-    out.reserve(old.size() + 64);
-    std::string entry = key && text ? std::string(key) + "=" + text : std::string();
-    if (!key) {
-        if (!f.section)
-            return TRUE;
-        out.append(old, 0, f.sectionBegin);
-        out.append(old, f.sectionNext, std::string::npos);
-    } else if (f.key) {
-        const Line& l = f.keyLine;
-        out.append(old, 0, l.begin);
-        if (text) {
-            out += entry;
-            out.append(old, l.end, l.next - l.end);  // the line's own end
-        }
-        out.append(old, l.next, std::string::npos);
-    } else if (!text) {
+    Edit e{section, key != nullptr, text != nullptr, key ? key : "", text ? text : ""};
+    Applied applied = Apply(p.lines, e);
+    // Saving a key with the text it has changes no byte; outside a turn it is saved all the
+    // same, and clears what writers killed before their rename left behind.
+    if (applied == Applied::Nothing || (applied == Applied::Same && vt::WritesGathered()))
         return TRUE;
-    } else if (f.section) {
-        out.append(old, 0, f.sectionEnd);
-        if (f.sectionEnd > 0 && old[f.sectionEnd - 1] != '\n')
-            out += eol;
-        out += entry;
-        out += eol;
-        out.append(old, f.sectionEnd, std::string::npos);
-    } else {
-        out = old;
-        if (!out.empty()) {
-            if (out.back() != '\n')
-                out += eol;
-            out += eol;
-        }
-        out += "[";
-        out += section;
-        out += "]";
-        out += eol;
-        out += entry;
-        out += eol;
+    p.pending.push_back(std::move(e));
+    if (vt::WritesGathered()) {
+        static bool atExit = (std::atexit(SaveAtExit), true);
+        (void)atExit;
+        vt::AtTurnEnd(SaveAtTurnEnd);
+        return TRUE;
     }
-    return WriteAtomically(where, out) ? TRUE : FALSE;
+    return Save(path, p, true) ? TRUE : FALSE;
 }

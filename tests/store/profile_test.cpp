@@ -2,6 +2,9 @@
 // replacement under a kill, and two writers at once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/turn.h"
 #include "platform/winapi.h"
 #include "tests/store/home.h"
 
@@ -299,6 +303,251 @@ TEST_F(Profile, TwoWritersAtOnceLoseNoKey)
             std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
             EXPECT_EQ(Int("HISCORE1", key.c_str(), -1), static_cast<UINT>(i)) << key;
         }
+}
+
+TEST_F(Profile, AFileChangedInPlaceIsReadAgain)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "1", INI));
+    EXPECT_EQ(Int("VITR", "XPOS"), 1u);
+    WriteBytes(File(), "[VITR]\r\nXPOS=2\r\n");  // same size, same file, at once
+    EXPECT_EQ(Int("VITR", "XPOS"), 2u);
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "YPOS", "3", INI));
+    EXPECT_EQ(ReadBytes(File()), "[VITR]\r\nXPOS=2\r\nYPOS=3\r\n");
+}
+
+// Something that is not a regular file where a profile or its lock file is: never waited
+// for (an open of a FIFO would wait for a writer), read as a file that cannot be read, and
+// never written through or replaced.
+struct Odd {
+    const char* what;
+    void (*make)(const std::string& path);
+    bool (*still)(const std::string& path);  // the thing is still there, as it was
+};
+void PrintTo(const Odd& o, std::ostream* os) { *os << o.what; }
+
+mode_t TypeOf(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+const Odd kOdd[] = {
+    {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+     [](const std::string& p) { return TypeOf(p) == S_IFIFO; }},
+    {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+     [](const std::string& p) { return TypeOf(p) == S_IFDIR; }},
+    {"socket",
+     [](const std::string& p) {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         ASSERT_LT(p.size(), sizeof addr.sun_path);
+         std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         close(fd);
+     },
+     [](const std::string& p) { return TypeOf(p) == S_IFSOCK; }},
+    {"link to /dev/zero",
+     [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+     [](const std::string& p) { return TypeOf(p) == S_IFLNK && TypeOf("/dev/zero") == S_IFCHR; }},
+    {"link to /dev/null",
+     [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); },
+     [](const std::string& p) { return TypeOf(p) == S_IFLNK && TypeOf("/dev/null") == S_IFCHR; }},
+};
+
+std::string CaseName(const char* what)
+{
+    std::string name;
+    for (const char* c = what; *c; c++)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+class NotARegularFile : public Profile,
+                        public ::testing::WithParamInterface<std::tuple<const char*, Odd, bool>> {
+protected:
+    void SetUp() override
+    {
+        Profile::SetUp();
+        alarm(20);  // a wait on the FIFO ends the test instead of hanging it
+    }
+    void TearDown() override
+    {
+        alarm(0);
+        vt::LoopEndsTurns(false);
+        Profile::TearDown();
+    }
+    std::vector<std::string> Listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(home))
+            names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_P(NotARegularFile, IsReadAsUnreadableAndNeverWrittenThrough)
+{
+    const auto& [where, odd, gathered] = GetParam();
+    const std::string name = where;
+    const bool isLock = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
+    const std::string profile = isLock ? name.substr(0, name.size() - 5) : name;
+    const std::string kept = "[VITR]\r\nXPOS=5\r\n";
+    if (isLock)
+        WriteBytes(PathOf(profile), kept);
+    odd.make(PathOf(name));
+    const auto before = Listing();
+    vt::LoopEndsTurns(gathered);
+
+    char out[32] = "";
+    GetPrivateProfileStringA("VITR", "XPOS", "def", out, sizeof out, profile.c_str());
+    EXPECT_STREQ(out, isLock ? "5" : "def");  // readers need no lock
+    EXPECT_EQ(GetPrivateProfileIntA("VITR", "XPOS", 7, profile.c_str()), isLock ? 5u : 7u);
+    EXPECT_FALSE(WritePrivateProfileStringA("VITR", "XPOS", "9", profile.c_str()));
+    vt::EndTurn();
+    EXPECT_TRUE(odd.still(PathOf(name))) << "replaced";
+    EXPECT_EQ(Listing(), before) << "a file was left or removed";
+    if (isLock)
+        EXPECT_EQ(ReadBytes(PathOf(profile)), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotARegularFile,
+    ::testing::Combine(::testing::Values("VITR.INI", "WIN.INI", "VITR.INI.lock"),
+                       ::testing::ValuesIn(kOdd), ::testing::Bool()),
+    [](const auto& info) {
+        return CaseName(std::get<0>(info.param)) + "_" + CaseName(std::get<1>(info.param).what) +
+               (std::get<2>(info.param) ? "_in_a_turn" : "");
+    });
+
+// A data folder whose path holds bytes that mean something elsewhere, or that are not UTF-8.
+TEST_F(Profile, AProfileInAnyFolderReadsBackInAnotherProcess)
+{
+    for (std::string dir : {"/" + home + "/a", home + "/100%41", home + "/why?x=1#2",
+                            home + "/ my  settings ", home + "/\xFF\xFE\x83\x7B\x80"}) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
+        setenv("VT_HOME", dir.c_str(), 1);
+        ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "12", INI)) << dir;
+        pid_t child = fork();
+        if (child == 0)
+            _exit(GetPrivateProfileIntA("VITR", "XPOS", 0, INI) == 12 ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir;
+        EXPECT_EQ(ReadBytes(dir + "/VITR.INI"), "[VITR]\r\nXPOS=12\r\n") << dir;
+    }
+}
+
+// In a turn of the message loop the writes are gathered and saved together when the turn
+// ends: until then another copy sees the old file; once it has ended a kill loses nothing.
+TEST_F(Profile, WritesOfATurnAreSavedWhenItEndsAndSurviveAKill)
+{
+    WriteBytes(File(), "; kept\r\n[VITR]\r\nXPOS=0\r\n");
+    const std::string before = ReadBytes(File());
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        vt::LoopEndsTurns();
+        char go = 0;
+        for (int i = 0; i < 30; i++) {
+            std::string key = "K" + std::to_string(i);
+            if (!WritePrivateProfileStringA("VITR", key.c_str(), std::to_string(i).c_str(), INI))
+                _exit(1);
+        }
+        if (GetPrivateProfileIntA("VITR", "K29", 0, INI) != 29)
+            _exit(2);  // this copy reads its own writes at once
+        if (write(toParent[1], "w", 1) != 1 || read(toChild[0], &go, 1) != 1)
+            _exit(3);
+        vt::EndTurn();
+        // The next turn is killed before it ends.
+        WritePrivateProfileStringA("VITR", "XPOS", "lost", INI);
+        if (write(toParent[1], "e", 1) != 1)
+            _exit(4);
+        pause();
+        _exit(5);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(ReadBytes(File()), before) << "another copy sees a turn half done";
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::string expected = "; kept\r\n[VITR]\r\nXPOS=0\r\n";
+    for (int i = 0; i < 30; i++)
+        expected += "K" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(ReadBytes(File()), expected);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        close(fd);
+}
+
+TEST_F(Profile, TwoCopiesSavingTheirTurnsAtOnceLoseNoKey)
+{
+    constexpr int kWriters = 3, kKeys = 60, kPerTurn = 4;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; w++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            vt::LoopEndsTurns();
+            for (int i = 0; i < kKeys; i++) {
+                std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
+                WritePrivateProfileStringA("HISCORE1", key.c_str(), std::to_string(i).c_str(), INI);
+                // Each copy also reads what the others saved, as the program does.
+                GetPrivateProfileIntA("HISCORE1", "K0_0", 0, INI);
+                if (i % kPerTurn == kPerTurn - 1)
+                    vt::EndTurn();
+            }
+            vt::EndTurn();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t c : children)
+        waitpid(c, nullptr, 0);
+    for (int w = 0; w < kWriters; w++)
+        for (int i = 0; i < kKeys; i++) {
+            std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
+            EXPECT_EQ(Int("HISCORE1", key.c_str(), -1), static_cast<UINT>(i)) << key;
+        }
+}
+
+// A data folder that cannot be used: reads give the defaults, writes fail, in a turn too,
+// and the program says so once.
+TEST_F(Profile, AFileInPlaceOfTheDataFolderFailsEveryWriteAndIsReportedOnce)
+{
+    const std::string dir = PathOf("vitrel");
+    WriteBytes(dir, "not a folder");
+    setenv("VT_HOME", dir.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    for (bool gathered : {false, true}) {
+        vt::LoopEndsTurns(gathered);
+        EXPECT_EQ(Int("VITR", "XPOS", 9), 9u);
+        EXPECT_FALSE(WritePrivateProfileStringA("VITR", "XPOS", "1", INI)) << gathered;
+        vt::EndTurn();
+    }
+    vt::LoopEndsTurns(false);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(dir), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(ReadBytes(dir), "not a folder");
+}
+
+// A normal exit saves the turn that was still running.
+TEST_F(Profile, AnExitSavesTheTurnThatWasStillRunning)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        vt::LoopEndsTurns();
+        WritePrivateProfileStringA("VITR", "XPOS", "44", INI);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(File()), "[VITR]\r\nXPOS=44\r\n");
 }
 
 }  // namespace
