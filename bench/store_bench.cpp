@@ -1,29 +1,37 @@
 // The settings store's costs on the layer: one value written (the frame writes two on every
 // move of the window) and one value read (a start reads 46), in the registry hive and in
-// VITR.INI, and a read of a damaged 10 MB profile.
+// VITR.INI, and a read of a damaged 10 MB profile. The rows "...InATurn" run as the program
+// does, with the writes of a turn of the message loop gathered and saved when it ends (the
+// end of the turn is inside the timing); the others save every write before it returns.
+// The first start: its settings written in one turn, in the hive and in a 10 MB VITR.INI.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "platform/registry/hive.h"
+#include "platform/turn.h"
 #include "platform/winapi.h"
 
 namespace {
 
-// A fresh data folder for each benchmark.
+// A fresh data folder for each benchmark; gathered says whether a message loop ends turns.
 struct Home {
     std::string path;
-    Home()
+    explicit Home(bool gathered = false)
     {
         char pattern[] = "/tmp/vt-bench-store-XXXXXX";
         path = mkdtemp(pattern);
         setenv("VT_HOME", path.c_str(), 1);
         VtRegCloseHive();
+        vt::LoopEndsTurns(gathered);
     }
     ~Home()
     {
+        vt::EndTurn();
+        vt::LoopEndsTurns(false);
         VtRegCloseHive();
         std::filesystem::remove_all(path);
     }
@@ -48,6 +56,51 @@ void RegistryWrite(benchmark::State& state)
     }
 }
 BENCHMARK(RegistryWrite);
+
+void RegistryWriteInATurn(benchmark::State& state)
+{
+    Home home(true);
+    HKEY key = OptionKey();
+    vt::EndTurn();
+    DWORD v = 0;
+    for (auto _ : state) {
+        v++;
+        RegSetValueExA(key, "PositionX", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+        vt::EndTurn();
+    }
+}
+BENCHMARK(RegistryWriteInATurn);
+
+// The first start: six keys made and 46 values written, as LoadSettings does on a fresh hive.
+// Each round writes under a new root key, so that every value is new.
+void FirstStart(int round)
+{
+    std::string root = "Software\\Corvane\\Vitrel" + std::to_string(round);
+    HKEY keys[6] = {};
+    const char* const sub[6] = {"", "System", "Option", "Files", "Hiscore\\NormalMode",
+                                "Hiscore\\ChallengeMode"};
+    for (int k = 0; k < 6; k++)
+        RegCreateKeyExA(HKEY_CURRENT_USER, (root + (k ? "\\" : "") + sub[k]).c_str(), 0, nullptr,
+                        0, KEY_ALL_ACCESS, nullptr, &keys[k], nullptr);
+    for (DWORD i = 0; i < 46; i++) {
+        std::string name = "Value" + std::to_string(i);
+        RegSetValueExA(keys[1 + i % 5], name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i),
+                       4);
+    }
+    for (HKEY k : keys)
+        RegCloseKey(k);
+}
+
+void RegistryFirstStart(benchmark::State& state)
+{
+    Home home(state.range(0) != 0);
+    int round = 0;
+    for (auto _ : state) {
+        FirstStart(round++);
+        vt::EndTurn();
+    }
+}
+BENCHMARK(RegistryFirstStart)->ArgName("inATurn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void RegistryRead(benchmark::State& state)
 {
@@ -86,6 +139,35 @@ void ProfileWrite(benchmark::State& state)
 }
 BENCHMARK(ProfileWrite);
 
+void ProfileWriteInATurn(benchmark::State& state)
+{
+    Home home(true);
+    FillProfile();
+    vt::EndTurn();
+    unsigned v = 0;
+    for (auto _ : state) {
+        WritePrivateProfileStringA("VITR", "XPOS", std::to_string(++v % 2000).c_str(), "VITR.INI");
+        vt::EndTurn();
+    }
+}
+BENCHMARK(ProfileWriteInATurn);
+
+// The call alone, its turn's end left out of the timing.
+void ProfileWriteCallInATurn(benchmark::State& state)
+{
+    Home home(true);
+    FillProfile();
+    vt::EndTurn();
+    unsigned v = 0;
+    for (auto _ : state) {
+        WritePrivateProfileStringA("VITR", "XPOS", std::to_string(++v % 2000).c_str(), "VITR.INI");
+        state.PauseTiming();
+        vt::EndTurn();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ProfileWriteCallInATurn);
+
 void ProfileRead(benchmark::State& state)
 {
     Home home;
@@ -110,6 +192,29 @@ void ProfileReadHuge(benchmark::State& state)
         benchmark::DoNotOptimize(GetPrivateProfileIntA("VITR", "XPOS", 0, "VITR.INI"));
 }
 BENCHMARK(ProfileReadHuge)->Unit(benchmark::kMillisecond);
+
+// The first start on a damaged 10 MB VITR.INI: the 46 reads and 31 writes of a version reset
+// in one turn, with and without gathering.
+void ProfileFirstStartHuge(benchmark::State& state)
+{
+    Home home(state.range(0) != 0);
+    std::string big(10 << 20, 'x');
+    for (size_t i = 80; i < big.size(); i += 81)
+        big[i] = '\n';
+    const std::string file = home.path + "/VITR.INI";
+    for (auto _ : state) {
+        state.PauseTiming();
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(big.data(), 1, big.size(), f);
+        std::fclose(f);
+        state.ResumeTiming();
+        for (int i = 0; i < 46; i++)
+            benchmark::DoNotOptimize(GetPrivateProfileIntA("VITR", "VERSION", 0, "VITR.INI"));
+        FillProfile();
+        vt::EndTurn();
+    }
+}
+BENCHMARK(ProfileFirstStartHuge)->ArgName("inATurn")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
