@@ -139,6 +139,7 @@ void ProfileWrite(benchmark::State& state)
 }
 BENCHMARK(ProfileWrite);
 
+// The call and the end of its turn, or (endTimed 0) the call alone.
 void ProfileWriteInATurn(benchmark::State& state)
 {
     Home home(true);
@@ -147,26 +148,14 @@ void ProfileWriteInATurn(benchmark::State& state)
     unsigned v = 0;
     for (auto _ : state) {
         WritePrivateProfileStringA("VITR", "XPOS", std::to_string(++v % 2000).c_str(), "VITR.INI");
+        if (!state.range(0))
+            state.PauseTiming();
         vt::EndTurn();
+        if (!state.range(0))
+            state.ResumeTiming();
     }
 }
-BENCHMARK(ProfileWriteInATurn);
-
-// The call alone, its turn's end left out of the timing.
-void ProfileWriteCallInATurn(benchmark::State& state)
-{
-    Home home(true);
-    FillProfile();
-    vt::EndTurn();
-    unsigned v = 0;
-    for (auto _ : state) {
-        WritePrivateProfileStringA("VITR", "XPOS", std::to_string(++v % 2000).c_str(), "VITR.INI");
-        state.PauseTiming();
-        vt::EndTurn();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(ProfileWriteCallInATurn);
+BENCHMARK(ProfileWriteInATurn)->ArgName("endTimed")->Arg(1)->Arg(0);
 
 void ProfileRead(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,5 +46,34 @@ public:
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << bytes;
+    }
+};
+
+// Two pipes between a test and the child it forks, to take turns: one side says a byte, the
+// other waits for it. False when the other side is gone.
+struct Handshake {
+    int toChild[2] = {-1, -1}, toParent[2] = {-1, -1};
+    Handshake()
+    {
+        if (pipe(toChild) != 0 || pipe(toParent) != 0)
+            ADD_FAILURE() << "no pipe";
+    }
+    ~Handshake()
+    {
+        for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool TellParent() { return write(toParent[1], "t", 1) == 1; }
+    bool TellChild() { return write(toChild[1], "t", 1) == 1; }
+    bool HearParent()
+    {
+        char c;
+        return read(toChild[0], &c, 1) == 1;
+    }
+    bool HearChild()
+    {
+        char c;
+        return read(toParent[0], &c, 1) == 1;
     }
 };

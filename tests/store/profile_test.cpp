@@ -38,6 +38,38 @@ protected:
     {
         return GetPrivateProfileIntA(section, key, def, INI);
     }
+    // Three copies write 60 keys each at once. With perTurn, each copy runs a message loop
+    // that saves every perTurn writes, and reads what the others saved as it goes.
+    static void WritersAtOnce(int perTurn)
+    {
+        constexpr int kWriters = 3, kKeys = 60;
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; w++) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                vt::LoopEndsTurns(perTurn > 0);
+                for (int i = 0; i < kKeys; i++) {
+                    std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
+                    WritePrivateProfileStringA("HISCORE1", key.c_str(), std::to_string(i).c_str(),
+                                               INI);
+                    if (perTurn && i % perTurn == perTurn - 1) {
+                        GetPrivateProfileIntA("HISCORE1", "K0_0", 0, INI);
+                        vt::EndTurn();
+                    }
+                }
+                vt::EndTurn();
+                _exit(0);
+            }
+            children.push_back(pid);
+        }
+        for (pid_t c : children)
+            waitpid(c, nullptr, 0);
+        for (int w = 0; w < kWriters; w++)
+            for (int i = 0; i < kKeys; i++) {
+                std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
+                EXPECT_EQ(Int("HISCORE1", key.c_str(), -1), static_cast<UINT>(i)) << key;
+            }
+    }
 };
 
 // Mixed line ends, garbage and binary bytes, a key before any section, no final newline.
@@ -281,29 +313,7 @@ TEST_F(Profile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     EXPECT_EQ(names, (std::vector<std::string>{"VITR.INI", "VITR.INI.lock"}));
 }
 
-TEST_F(Profile, TwoWritersAtOnceLoseNoKey)
-{
-    constexpr int kWriters = 3, kKeys = 60;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; w++) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            for (int i = 0; i < kKeys; i++) {
-                std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
-                WritePrivateProfileStringA("HISCORE1", key.c_str(), std::to_string(i).c_str(), INI);
-            }
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t c : children)
-        waitpid(c, nullptr, 0);
-    for (int w = 0; w < kWriters; w++)
-        for (int i = 0; i < kKeys; i++) {
-            std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
-            EXPECT_EQ(Int("HISCORE1", key.c_str(), -1), static_cast<UINT>(i)) << key;
-        }
-}
+TEST_F(Profile, TwoWritersAtOnceLoseNoKey) { WritersAtOnce(0); }
 
 TEST_F(Profile, AFileChangedInPlaceIsReadAgain)
 {
@@ -445,13 +455,10 @@ TEST_F(Profile, WritesOfATurnAreSavedWhenItEndsAndSurviveAKill)
 {
     WriteBytes(File(), "; kept\r\n[VITR]\r\nXPOS=0\r\n");
     const std::string before = ReadBytes(File());
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
+    Handshake talk;
     pid_t child = fork();
     if (child == 0) {
         vt::LoopEndsTurns();
-        char go = 0;
         for (int i = 0; i < 30; i++) {
             std::string key = "K" + std::to_string(i);
             if (!WritePrivateProfileStringA("VITR", key.c_str(), std::to_string(i).c_str(), INI))
@@ -459,60 +466,29 @@ TEST_F(Profile, WritesOfATurnAreSavedWhenItEndsAndSurviveAKill)
         }
         if (GetPrivateProfileIntA("VITR", "K29", 0, INI) != 29)
             _exit(2);  // this copy reads its own writes at once
-        if (write(toParent[1], "w", 1) != 1 || read(toChild[0], &go, 1) != 1)
+        if (!talk.TellParent() || !talk.HearParent())
             _exit(3);
         vt::EndTurn();
         // The next turn is killed before it ends.
         WritePrivateProfileStringA("VITR", "XPOS", "lost", INI);
-        if (write(toParent[1], "e", 1) != 1)
+        if (!talk.TellParent())
             _exit(4);
         pause();
         _exit(5);
     }
-    char c = 0;
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_TRUE(talk.HearChild());
     EXPECT_EQ(ReadBytes(File()), before) << "another copy sees a turn half done";
-    ASSERT_EQ(write(toChild[1], "g", 1), 1);
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_TRUE(talk.TellChild());
+    ASSERT_TRUE(talk.HearChild());
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     std::string expected = "; kept\r\n[VITR]\r\nXPOS=0\r\n";
     for (int i = 0; i < 30; i++)
         expected += "K" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
     EXPECT_EQ(ReadBytes(File()), expected);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        close(fd);
 }
 
-TEST_F(Profile, TwoCopiesSavingTheirTurnsAtOnceLoseNoKey)
-{
-    constexpr int kWriters = 3, kKeys = 60, kPerTurn = 4;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; w++) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            vt::LoopEndsTurns();
-            for (int i = 0; i < kKeys; i++) {
-                std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
-                WritePrivateProfileStringA("HISCORE1", key.c_str(), std::to_string(i).c_str(), INI);
-                // Each copy also reads what the others saved, as the program does.
-                GetPrivateProfileIntA("HISCORE1", "K0_0", 0, INI);
-                if (i % kPerTurn == kPerTurn - 1)
-                    vt::EndTurn();
-            }
-            vt::EndTurn();
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t c : children)
-        waitpid(c, nullptr, 0);
-    for (int w = 0; w < kWriters; w++)
-        for (int i = 0; i < kKeys; i++) {
-            std::string key = "K" + std::to_string(w) + "_" + std::to_string(i);
-            EXPECT_EQ(Int("HISCORE1", key.c_str(), -1), static_cast<UINT>(i)) << key;
-        }
-}
+TEST_F(Profile, TwoCopiesSavingTheirTurnsAtOnceLoseNoKey) { WritersAtOnce(4); }
 
 // A data folder that cannot be used: reads give the defaults, writes fail, in a turn too,
 // and the program says so once.

@@ -476,14 +476,11 @@ TEST_F(Registry, TheLogStaysSmallWhileWritingAndIsFoldedIntoTheHiveAtExit)
 TEST_F(Registry, WritesOfATurnAreSavedTogetherWhenItEndsAndSurviveAKill)
 {
     const std::string hivePath = PathOf("registry.db");
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
+    Handshake talk;
     pid_t child = fork();
     if (child == 0) {
         vt::LoopEndsTurns();
         HKEY k = nullptr;
-        char go = 0;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Turn", 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &k, nullptr) != ERROR_SUCCESS)
             _exit(1);
@@ -500,27 +497,24 @@ TEST_F(Registry, WritesOfATurnAreSavedTogetherWhenItEndsAndSurviveAKill)
                 ERROR_SUCCESS ||
             v != 49)
             _exit(3);
-        if (write(toParent[1], "w", 1) != 1 || read(toChild[0], &go, 1) != 1)
+        if (!talk.TellParent() || !talk.HearParent())
             _exit(4);
         vt::EndTurn();  // the calls have returned to the loop
-        if (write(toParent[1], "e", 1) != 1)
+        if (!talk.TellParent())
             _exit(5);
         pause();  // killed here
         _exit(6);
     }
-    char c = 0;
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_TRUE(talk.HearChild());
     EXPECT_EQ(ValuesInHive(hivePath), 0) << "another copy sees a turn half done";
-    ASSERT_EQ(write(toChild[1], "g", 1), 1);
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_TRUE(talk.TellChild());
+    ASSERT_TRUE(talk.HearChild());
     EXPECT_EQ(ValuesInHive(hivePath), 50) << "another copy sees the turn once it has ended";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\Turn");
     for (const char* name : {"S0", "S17", "S49"})
         EXPECT_EQ(GetDword(key, name), static_cast<DWORD>(std::atoi(name + 1))) << name;
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        close(fd);
 }
 
 // What a turn gathered and the program's normal end did not see ended is saved at exit.
