@@ -339,8 +339,13 @@ sqlite3* OpenHive(LONG* error)
     // writes every setting, about 20 ms; only a power cut while the program runs can lose
     // its last writes. The log is folded into the hive once it holds about 800 KB, and cut
     // back to 1 MB at most, so that it never keeps growing while the program runs.
+    // A hive made just now holds nothing yet, so its making (the switch to WAL and the two
+    // tables) waits for no disk: a power cut can leave only no file, an empty file, an empty
+    // database or a log without its tables, and the next start completes each of them. On a
+    // first start these syncs were most of the time spent on settings.
+    const bool made = state != FileState::Database;
+    Exec(db, made ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = NORMAL");
     Exec(db, "PRAGMA journal_mode = WAL");
-    Exec(db, "PRAGMA synchronous = NORMAL");
     Exec(db, "PRAGMA wal_autocheckpoint = 200");
     Exec(db, "PRAGMA journal_size_limit = 1048576");
     bool ok = Exec(db, "BEGIN IMMEDIATE") &&
@@ -352,6 +357,8 @@ sqlite3* OpenHive(LONG* error)
                    "name BLOB NOT NULL, folded BLOB NOT NULL, type INTEGER NOT NULL, "
                    "data BLOB NOT NULL, UNIQUE (key, folded))") &&
               Exec(db, "COMMIT");
+    if (made)
+        Exec(db, "PRAGMA synchronous = NORMAL");
     if (!ok) {
         *error = LastError(db);
         Exec(db, "ROLLBACK");

@@ -538,6 +538,56 @@ TEST_F(Registry, AnExitSavesTheTurnThatWasStillRunning)
 }
 
 // Failures name their cause.
+// A first start makes its hive without waiting for the disk: whatever a power cut during
+// that leaves is completed by the next start, and its settings are kept from then on.
+struct LeftOver {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+void PrintTo(const LeftOver& c, std::ostream* os) { *os << c.name; }
+class InterruptedMaking : public TempHome, public ::testing::WithParamInterface<LeftOver> {};
+
+TEST_P(InterruptedMaking, IsCompletedByTheNextStart)
+{
+    const std::string path = PathOf("registry.db");
+    GetParam().make(path);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvane\\Vitrel", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD v = 7;
+    ASSERT_EQ(RegSetValueExA(key, "Level", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    VtRegCloseHive();
+    EXPECT_EQ(ValuesInHive(path), 1);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvane\\Vitrel", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD back = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "Level", nullptr, nullptr, reinterpret_cast<BYTE*>(&back), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(back, 7u);
+    RegCloseKey(key);
+}
+
+// A database as SQLite leaves it once it is switched to its log, before any table exists.
+void EmptyDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(std::filesystem::file_size(path), 4096u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hives, InterruptedMaking,
+    ::testing::Values(LeftOver{"NoFile", [](const std::string&) {}},
+                      LeftOver{"EmptyFile", [](const std::string& p) { TempHome::WriteBytes(p, ""); }},
+                      LeftOver{"DatabaseWithoutTables", EmptyDatabase}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Registry, AHiveHeldByAnotherCopyFailsAsLockedAfterItsWait)
 {
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\Held");
