@@ -95,10 +95,7 @@ void OnFrameCreate(HWND hwnd)
         return;
 
     app.appFlags &= ~(AF_WAVE_DEVICE | AF_MIDI_DEVICE);
-    char answer[8] = "";
-    if (mciSendStringA("capability waveaudio can play wait", answer, sizeof answer, nullptr) == 0 &&
-        answer[0] == 't' && answer[1] == 'r' && answer[2] == 'u' && answer[3] == 'e' &&
-        answer[4] == 0)
+    if (DeviceCanPlay("waveaudio"))
         app.appFlags |= AF_WAVE_DEVICE;
     else
         EnableMenuItem(app.hMainMenu, IDM_SOUND, MF_BYCOMMAND | MF_GRAYED);

@@ -49,8 +49,7 @@ void OpenMusic()
     std::memcpy(p, " type sequencer alias vitr_mid", sizeof(" type sequencer alias vitr_mid"));
     mciSendString(command, nullptr, 0, nullptr);
 
-    mciSendString("capability vitr_mid can play wait", command, kCommandSize, nullptr);
-    if (std::strcmp(command, "true") == 0)
+    if (DeviceCanPlay("vitr_mid"))
         app.appFlags |= AF_MIDI_DEVICE;
     else
         EnableMenuItem(app.hMainMenu, IDM_MUSIC, MF_GRAYED);

@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +89,9 @@ std::string Lower(std::string s)
     return s;
 }
 
+// Every word of a command is compared the one way: without regard to case.
+bool Is(const std::string& word, const char* keyword) { return Lower(word) == keyword; }
+
 std::vector<std::string> Words(const std::string& s)
 {
     std::vector<std::string> out;
@@ -113,30 +119,81 @@ void Answer(LPSTR answer, UINT size, const char* text)
     answer[n] = 0;
 }
 
+// One command string: its words with the trailing flags taken off, and the caller's
+// answer buffer and callback window.
+struct Command {
+    std::string text;
+    std::vector<std::string> words;
+    bool notify = false;
+    bool wait = false;
+    HWND callback = nullptr;
+    LPSTR answer = nullptr;
+    UINT answerSize = 0;
+
+    // The words after the verb and the device are exactly these keywords.
+    bool KeywordsAre(std::initializer_list<const char*> keywords) const
+    {
+        if (words.size() != 2 + keywords.size())
+            return false;
+        size_t i = 2;
+        for (const char* k : keywords)
+            if (!Is(words[i++], k))
+                return false;
+        return true;
+    }
+
+    // The command has done what it asks: its notice, when asked for, says so.
+    MCIERROR Done() const
+    {
+        if (notify)
+            Post(callback, MCI_NOTIFY_SUCCESSFUL);
+        return 0;
+    }
+};
+
+// The flags every command may end with, taken off its words.
+void TakeFlags(Command& c)
+{
+    while (c.words.size() > 2) {
+        if (Is(c.words.back(), "notify"))
+            c.notify = true;
+        else if (Is(c.words.back(), "wait"))
+            c.wait = true;
+        else
+            break;
+        c.words.pop_back();
+    }
+}
+
+// The text after the verb, with the trailing flags taken off it as well; false when there
+// is none.
+bool TextAfterVerb(const std::string& text, std::string& rest)
+{
+    size_t start = text.find_first_not_of(" \t");
+    start = text.find_first_of(" \t", start);
+    if (start == std::string::npos)
+        return false;
+    rest = text.substr(start + 1);
+    for (;;) {
+        const size_t end = rest.find_last_not_of(" \t");
+        rest.resize(end == std::string::npos ? 0 : end + 1);
+        const std::string low = Lower(rest);
+        if (low.size() > 7 && low.compare(low.size() - 7, 7, " notify") == 0)
+            rest.resize(rest.size() - 7);
+        else if (low.size() > 5 && low.compare(low.size() - 5, 5, " wait") == 0)
+            rest.resize(rest.size() - 5);
+        else
+            break;
+    }
+    return true;
+}
+
 // The largest tune the sequencer reads.
 constexpr size_t MAX_TUNE_BYTES = 64 << 20;
 
-MCIERROR Open(const std::string& rest, HWND callback, bool notify)
+// Reads the tune at path and hands it to the synthesizer.
+MCIERROR LoadTune(const std::string& path)
 {
-    // "open <path> type sequencer alias <alias>": the path is all before " type ", spaces too.
-    const std::string low = Lower(rest);
-    const size_t type = low.rfind(" type ");
-    if (type == std::string::npos || type == 0)
-        return MCIERR_MISSING_PARAMETER;
-    std::string path = rest.substr(0, type);
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-        path = path.substr(1, path.size() - 2);
-    const auto words = Words(rest.substr(type));
-    if (words.size() != 4 || Lower(words[0]) != "type" || Lower(words[1]) != "sequencer" ||
-        Lower(words[2]) != "alias")
-        return MCIERR_UNRECOGNIZED_KEYWORD;
-    const std::string alias = Lower(words[3]);
-    if (alias == "waveaudio" || alias == "sequencer")
-        return MCIERR_DUPLICATE_ALIAS;
-    if (seq.state != Seq::Closed)
-        return MCIERR_DUPLICATE_ALIAS;
-    if (!AudioOpen())
-        return MCIERR_DEVICE_NOT_READY;
     const SoundFile file = OpenSoundFile(path.c_str());
     if (file.kind == SoundFile::Missing)
         return MCIERR_FILE_NOT_FOUND;
@@ -153,18 +210,66 @@ MCIERROR Open(const std::string& rest, HWND callback, bool notify)
         return MCIERR_INVALID_FILE;
     if (!SynthOpen(data.data() + start, data.size() - start, seconds, programs))
         return MCIERR_DEVICE_NOT_READY;
+    return 0;
+}
+
+// "open <path> type sequencer alias <alias>": the path is all before " type ", spaces too.
+MCIERROR OnOpen(const Command& c)
+{
+    std::string rest;
+    if (!TextAfterVerb(c.text, rest))
+        return MCIERR_MISSING_PARAMETER;
+    const size_t type = Lower(rest).rfind(" type ");
+    if (type == std::string::npos || type == 0)
+        return MCIERR_MISSING_PARAMETER;
+    std::string path = rest.substr(0, type);
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    const auto words = Words(rest.substr(type));
+    if (words.size() != 4 || !Is(words[0], "type") || !Is(words[1], "sequencer") || !Is(words[2], "alias"))
+        return MCIERR_UNRECOGNIZED_KEYWORD;
+    const std::string alias = Lower(words[3]);
+    if (Is(alias, "waveaudio") || Is(alias, "sequencer"))
+        return MCIERR_DUPLICATE_ALIAS;
+    if (seq.state != Seq::Closed)
+        return MCIERR_DUPLICATE_ALIAS;
+    if (!AudioOpen())
+        return MCIERR_DEVICE_NOT_READY;
+    if (const MCIERROR failed = LoadTune(path))
+        return failed;
     seq.state = Seq::AtStart;
     seq.alias = alias;
     seq.id = ++lastDeviceId;
     seq.notifyWnd = nullptr;
     seq.playGen = ++generation;
-    if (notify)
-        Post(callback, MCI_NOTIFY_SUCCESSFUL);
+    return c.Done();
+}
+
+// "capability waveaudio can play": true whenever there is a device.
+MCIERROR OnWaveAudioCapability(const Command& c)
+{
+    if (!c.KeywordsAre({"can", "play"}))
+        return MCIERR_UNRECOGNIZED_KEYWORD;
+    if (!AudioOpen())
+        return MCIERR_DEVICE_NOT_READY;
+    Answer(c.answer, c.answerSize, "true");
     return 0;
 }
 
-MCIERROR Play(HWND callback, bool notify, bool wait)
+// "capability <alias> can play": the tune and the soundfont's outline were checked when the
+// sequencer opened, on a working device; the soundfont itself loads at the first play.
+MCIERROR OnCapability(const Command& c)
 {
+    if (!c.KeywordsAre({"can", "play"}))
+        return MCIERR_UNRECOGNIZED_KEYWORD;
+    Answer(c.answer, c.answerSize, SynthUsable() ? "true" : "false");
+    return c.Done();
+}
+
+MCIERROR OnPlay(const Command& c)
+{
+    if (!c.KeywordsAre({}))
+        return MCIERR_UNRECOGNIZED_KEYWORD;
     Sync();
     if (seq.notifyWnd)
         Cancel(MCI_NOTIFY_SUPERSEDED);
@@ -177,22 +282,83 @@ MCIERROR Play(HWND callback, bool notify, bool wait)
         break;
     case Seq::Ended:
         // Nothing is left to play: the play is complete at once.
-        if (notify)
-            Post(callback, MCI_NOTIFY_SUCCESSFUL);
-        return 0;
+        return c.Done();
     default:
         break;
     }
     seq.state = Seq::Playing;
     seq.playGen = ++generation;
-    seq.notifyWnd = notify ? callback : nullptr;
-    if (wait) {
+    seq.notifyWnd = c.notify ? c.callback : nullptr;
+    if (c.wait) {
         while (MusicSounding())
             Lib().SDL_Delay(5);
         Sync();
     }
     return 0;
 }
+
+MCIERROR OnClose(const Command& c)
+{
+    if (!c.KeywordsAre({}))
+        return MCIERR_UNRECOGNIZED_KEYWORD;
+    CloseSequencer(false);
+    return c.Done();
+}
+
+// "seek <alias> to start": the only place the sequencer seeks to.
+MCIERROR OnSeek(const Command& c)
+{
+    if (c.words.size() != 4 || !Is(c.words[2], "to"))
+        return MCIERR_UNRECOGNIZED_KEYWORD;
+    if (!Is(c.words[3], "start"))
+        return MCIERR_OUTOFRANGE;
+    Sync();
+    if (seq.notifyWnd)
+        Cancel(MCI_NOTIFY_ABORTED);
+    ++generation;
+    SynthRewind();
+    seq.state = Seq::AtStart;
+    return c.Done();
+}
+
+// Stop and pause both hold the place; a stop also ends the wait for the play's end.
+MCIERROR Halt(const Command& c, Seq halted)
+{
+    if (!c.KeywordsAre({}))
+        return MCIERR_UNRECOGNIZED_KEYWORD;
+    Sync();
+    if (seq.state == Seq::Playing) {
+        SynthRun(false);
+        seq.state = halted;
+    } else if (seq.state == Seq::Paused && halted == Seq::Stopped) {
+        seq.state = Seq::Stopped;
+    }
+    if (halted == Seq::Stopped && seq.notifyWnd)
+        Cancel(MCI_NOTIFY_ABORTED);
+    return c.Done();
+}
+
+MCIERROR OnStop(const Command& c) { return Halt(c, Seq::Stopped); }
+MCIERROR OnPause(const Command& c) { return Halt(c, Seq::Paused); }
+
+using Handler = MCIERROR (*)(const Command&);
+
+// The command words: "open" names a file, every other word a device, the open sequencer's
+// alias or "waveaudio" (which answers only its capability).
+const struct {
+    const char* verb;
+    bool namesFile;
+    Handler sequencer;
+    Handler waveAudio;
+} kCommands[] = {
+    {"open", true, OnOpen, nullptr},
+    {"capability", false, OnCapability, OnWaveAudioCapability},
+    {"close", false, OnClose, nullptr},
+    {"seek", false, OnSeek, nullptr},
+    {"play", false, OnPlay, nullptr},
+    {"stop", false, OnStop, nullptr},
+    {"pause", false, OnPause, nullptr},
+};
 
 }  // namespace
 
@@ -218,106 +384,27 @@ MCIERROR mciSendStringA(LPCSTR command, LPSTR answer, UINT answerSize, HWND call
     Answer(answer, answerSize, "");
     if (!command)
         return MCIERR_UNRECOGNIZED_COMMAND;
-    std::string text(command);
-    auto words = Words(text);
-    if (words.empty())
+    Command c;
+    c.text = command;
+    c.words = Words(c.text);
+    c.callback = callback;
+    c.answer = answer;
+    c.answerSize = answerSize;
+    if (c.words.empty())
         return MCIERR_UNRECOGNIZED_COMMAND;
-    const std::string verb = Lower(words[0]);
+    TakeFlags(c);
 
-    // Trailing flags of every command.
-    bool notify = false, wait = false;
-    while (words.size() > 2) {
-        const std::string last = Lower(words.back());
-        if (last == "notify")
-            notify = true;
-        else if (last == "wait")
-            wait = true;
-        else
-            break;
-        words.pop_back();
-    }
-
-    if (verb == "open") {
-        size_t start = text.find_first_not_of(" \t");
-        start = text.find_first_of(" \t", start);
-        if (start == std::string::npos)
-            return MCIERR_MISSING_PARAMETER;
-        std::string rest = text.substr(start + 1);
-        // The flags were taken off the words; take them off the text as well.
-        for (;;) {
-            const size_t end = rest.find_last_not_of(" \t");
-            rest.resize(end == std::string::npos ? 0 : end + 1);
-            const std::string low = Lower(rest);
-            if (low.size() > 7 && low.compare(low.size() - 7, 7, " notify") == 0)
-                rest.resize(rest.size() - 7);
-            else if (low.size() > 5 && low.compare(low.size() - 5, 5, " wait") == 0)
-                rest.resize(rest.size() - 5);
-            else
-                break;
-        }
-        return Open(rest, callback, notify);
-    }
-    if (words.size() < 2)
+    const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const auto& e) { return Is(c.words[0], e.verb); });
+    if (entry != std::end(kCommands) && entry->namesFile)
+        return entry->sequencer(c);
+    if (c.words.size() < 2)
         return MCIERR_MISSING_PARAMETER;
-    const std::string device = Lower(words[1]);
-    const bool known = verb == "capability" || verb == "close" || verb == "seek" ||
-                       verb == "play" || verb == "stop" || verb == "pause";
-    if (!known)
+    if (entry == std::end(kCommands))
         return MCIERR_UNRECOGNIZED_COMMAND;
-
-    if (device == "waveaudio") {
-        if (verb != "capability")
-            return MCIERR_INVALID_DEVICE_NAME;
-        if (words.size() != 4 || Lower(words[2]) != "can" || Lower(words[3]) != "play")
-            return MCIERR_UNRECOGNIZED_KEYWORD;
-        if (!AudioOpen())
-            return MCIERR_DEVICE_NOT_READY;
-        Answer(answer, answerSize, "true");
-        return 0;
-    }
-    if (seq.state == Seq::Closed || device != seq.alias)
+    if (Is(c.words[1], "waveaudio"))
+        return entry->waveAudio ? entry->waveAudio(c) : MCIERR_INVALID_DEVICE_NAME;
+    if (seq.state == Seq::Closed || Lower(c.words[1]) != seq.alias)
         return MCIERR_INVALID_DEVICE_NAME;
-
-    MCIERROR result = 0;
-    if (verb == "capability") {
-        if (words.size() != 4 || Lower(words[2]) != "can" || Lower(words[3]) != "play")
-            return MCIERR_UNRECOGNIZED_KEYWORD;
-        // The tune and the soundfont's outline were checked when the sequencer opened, on a
-        // working device; the soundfont itself loads at the first play.
-        Answer(answer, answerSize, SynthUsable() ? "true" : "false");
-    } else if (verb == "play") {
-        if (words.size() != 2)
-            return MCIERR_UNRECOGNIZED_KEYWORD;
-        return Play(callback, notify, wait);
-    } else if (verb == "close") {
-        if (words.size() != 2)
-            return MCIERR_UNRECOGNIZED_KEYWORD;
-        CloseSequencer(false);
-    } else if (verb == "seek") {
-        if (words.size() != 4 || Lower(words[2]) != "to")
-            return MCIERR_UNRECOGNIZED_KEYWORD;
-        if (Lower(words[3]) != "start")
-            return MCIERR_OUTOFRANGE;
-        Sync();
-        if (seq.notifyWnd)
-            Cancel(MCI_NOTIFY_ABORTED);
-        ++generation;
-        SynthRewind();
-        seq.state = Seq::AtStart;
-    } else if (verb == "stop" || verb == "pause") {
-        if (words.size() != 2)
-            return MCIERR_UNRECOGNIZED_KEYWORD;
-        Sync();
-        if (seq.state == Seq::Playing) {
-            SynthRun(false);
-            seq.state = verb == "stop" ? Seq::Stopped : Seq::Paused;
-        } else if (seq.state == Seq::Paused && verb == "stop") {
-            seq.state = Seq::Stopped;
-        }
-        if (verb == "stop" && seq.notifyWnd)
-            Cancel(MCI_NOTIFY_ABORTED);
-    }
-    if (notify)
-        Post(callback, MCI_NOTIFY_SUCCESSFUL);
-    return result;
+    return entry->sequencer(c);
 }

@@ -232,6 +232,49 @@ TEST_F(SequencerTest, CommandsAnswerErrorsForUnknownCommandsAndAliases)
     EXPECT_NE(mciSendStringA(nullptr, nullptr, 0, nullptr), 0u);
 }
 
+TEST_F(SequencerTest, EachErrorNamesItsCause)
+{
+    WriteMidi(Path("tune.mid"), 1.0);
+    WriteFile(Path("text.mid"), "this is no tune at all");
+    const std::string open = "open " + Path("tune.mid") + " type sequencer alias vitr_mid";
+    const struct {
+        std::string command;
+        MCIERROR error;
+    } cases[] = {
+        {"", MCIERR_UNRECOGNIZED_COMMAND},
+        {"rewind", MCIERR_MISSING_PARAMETER},
+        {"rewind vitr_mid", MCIERR_UNRECOGNIZED_COMMAND},
+        {"play", MCIERR_MISSING_PARAMETER},
+        {"open", MCIERR_MISSING_PARAMETER},
+        {"open " + Path("tune.mid"), MCIERR_MISSING_PARAMETER},
+        {"open " + Path("tune.mid") + " type waveaudio alias vitr_mid", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"open " + Path("tune.mid") + " type sequencer alias WaveAudio", MCIERR_DUPLICATE_ALIAS},
+        {"open " + Path("missing.mid") + " type sequencer alias vitr_mid", MCIERR_FILE_NOT_FOUND},
+        {"open " + Path("text.mid") + " type sequencer alias vitr_mid", MCIERR_INVALID_FILE},
+        {"play vitr_mid", MCIERR_INVALID_DEVICE_NAME},
+        {"play waveaudio", MCIERR_INVALID_DEVICE_NAME},
+        {"capability waveaudio can record", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"capability waveaudio can play notify", 0},
+        {open + " notify", 0},
+        {open, MCIERR_DUPLICATE_ALIAS},
+        {"stop other", MCIERR_INVALID_DEVICE_NAME},
+        {"seek vitr_mid", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"seek vitr_mid to end", MCIERR_OUTOFRANGE},
+        {"play vitr_mid now", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"pause vitr_mid wait", 0},
+        {"Close VITR_MID Wait", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(Mci(c.command, kWindow), c.error);
+    }
+    // The open asked for a notice; the wave device's capability answers without one.
+    Pump(100, nullptr);
+    const auto notices = Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].wParam, static_cast<WPARAM>(MCI_NOTIFY_SUCCESSFUL));
+}
+
 TEST_F(SequencerTest, OpenTakesThePathUpToItsTypeAndLoadsOnlyMidiFiles)
 {
     std::filesystem::create_directory(dir / "my music");
