@@ -282,12 +282,18 @@ int main(int argc, char** argv)
     std::printf("%-26s %10s %10s %12s\n", "case", "idle", "mid-game", "RSS by F2");
     for (const Case& c : cases) {
         std::vector<double> idle, game, rss;
+        int failed = 0;
         for (const Figures& f : results[c.name]) {
+            if (f.idleTicks < 0 || f.gameTicks < 0) {
+                failed++;  // the window never showed: no figures from this run
+                continue;
+            }
             idle.push_back(f.idleTicks);
             game.push_back(f.gameTicks);
             rss.push_back(f.rssAfterGame - f.rssBeforeGame);
         }
-        std::printf("%-26s %10.1f %10.1f %12.1f\n", c.name.c_str(), Median(idle), Median(game), Median(rss));
+        std::printf("%-26s %10.1f %10.1f %12.1f%s\n", c.name.c_str(), Median(idle), Median(game), Median(rss),
+                    failed ? (" (" + std::to_string(failed) + " runs failed)").c_str() : "");
     }
     for (const auto& [label, path] : programs) {
         const Figures f = Run(x, {label + "strace", path, true, true, true}, vtreg, data, font);
