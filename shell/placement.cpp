@@ -2,9 +2,34 @@
 // enlarged when that fits the screen; and the frame's top-most state.
 #include "shell/placement.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/outside.h"
 #include "state/appstate.h"
 #include "state/commands.h"
+
+namespace {
+
+// How much of the frame stays on the screen whatever position is stored: enough of its
+// caption to take hold of.
+constexpr int MIN_ON_SCREEN = 32;
+
+// A stored position that would leave the frame out of sight (a screen no longer there, a
+// value set by hand) is brought back just far enough that the frame's top edge is on the
+// screen and MIN_ON_SCREEN pixels of its width are; every other position is kept.
+void KeepOnScreen(int width)
+{
+    const int64_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int64_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int64_t left = std::min<int64_t>(MIN_ON_SCREEN - width, 0);
+    const int64_t right = std::max<int64_t>(screenWidth - MIN_ON_SCREEN, 0);
+    const int64_t bottom = std::max<int64_t>(screenHeight - MIN_ON_SCREEN, 0);
+    app.windowX = static_cast<NativeInt>(std::clamp<int64_t>(app.windowX, left, right));
+    app.windowY = static_cast<NativeInt>(std::clamp<int64_t>(app.windowY, 0, bottom));
+}
+
+}  // namespace
 
 int WantWidth() { return (app.levelCols + 2) * app.cellSize; }
 int WantHeight() { return (app.levelRows + 1) * app.cellSize; }
@@ -19,6 +44,7 @@ void FitFrame()
     GetWindowRect(app.hFrameWnd, &window);
     int cw = client.right - client.left, ch = client.bottom - client.top;
     int ww = window.right - window.left, wh = window.bottom - window.top;
+    KeepOnScreen(ww + WantWidth() - cw);
     MoveWindow(app.hFrameWnd, app.windowX, app.windowY, ww + WantWidth() - cw,
                wh + WantHeight() - ch, TRUE);
 }
@@ -48,8 +74,9 @@ void FitWindow()
     app.cellSize = expanded ? app.expandSize : CELL_SIZE;
 
 #ifdef VT_BUILD16
-    RECT r = {app.windowX, app.windowY, app.windowX + WantWidth(), app.windowY + WantHeight()};
+    RECT r = {0, 0, WantWidth(), WantHeight()};
     AdjustWindowRect(&r, FRAME_STYLE, TRUE);
+    KeepOnScreen(r.right - r.left);
     MoveWindow(app.hFrameWnd, app.windowX, app.windowY, r.right - r.left, r.bottom - r.top, TRUE);
     ShowIdleTitle();
 #else

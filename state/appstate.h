@@ -37,8 +37,11 @@ constexpr int MODE_COUNT = 2;
 constexpr int HISCORE_PLACES = 5;
 
 // Cell sizes in pixels: the normal one, and the enlarged one ExpandSize holds by default.
+// An enlarged cell is 1 to EXPAND_SIZE_MAX pixels: 16 rows of the largest are as tall as a
+// screen of 16384 pixels, and every size computed from it fits the 16-bit build's integers.
 constexpr int CELL_SIZE = 32;
 constexpr int EXPAND_SIZE_DEFAULT = 64;
+constexpr int EXPAND_SIZE_MAX = 1024;
 
 constexpr int APP_TITLE_SIZE = 12;
 constexpr int TITLE_TEXT_SIZE = 20;

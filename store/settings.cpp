@@ -324,7 +324,11 @@ void LoadWindowSettings()
         app.appFlags &= ~AF_EXPAND;
         app.cellSize = CELL_SIZE;
     }
-    app.expandSize = static_cast<NativeInt>(ReadNumber(atExpandSize, EXPAND_SIZE_DEFAULT));
+    // A stored cell edge of 0, a negative one or one too large for any screen is no size:
+    // the default serves instead (the store keeps what it holds).
+    const DWORD expandSize = ReadNumber(atExpandSize, EXPAND_SIZE_DEFAULT);
+    const bool usable = expandSize >= 1 && expandSize <= static_cast<DWORD>(EXPAND_SIZE_MAX);
+    app.expandSize = static_cast<NativeInt>(usable ? expandSize : EXPAND_SIZE_DEFAULT);
     if (ReadNumber(atTopMost, 0) == 1) {
         app.appFlags |= AF_TOPMOST;
         CheckBoth(IDM_TOPMOST);

@@ -144,6 +144,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM)
 int GetSystemMetrics(int index)
 {
     switch (index) {
+    case SM_CXSCREEN: return fake.screenWidth;
     case SM_CYSCREEN: return fake.screenHeight;
     case SM_CYCAPTION: return fake.caption;
     case SM_CYMENU: return 20;

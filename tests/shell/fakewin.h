@@ -20,6 +20,7 @@ struct FakeWin {
     std::map<std::pair<HMENU, UINT>, UINT> grayed;
 
     // Screen and frame metrics; the real menu bar may be taller than app.menuHeight.
+    int screenWidth = 1920;
     int screenHeight = 1080;
     int caption = 23;
     int menuBar = 20;

@@ -10,6 +10,7 @@
 
 #include "shell/command.h"
 #include "shell/frame.h"
+#include "shell/placement.h"
 #include "state/appstate.h"
 #include "state/commands.h"
 #include "store/settings.h"
@@ -26,6 +27,13 @@ struct Where {
     const char* name;
 #endif
 };
+
+RECT FrameClient()
+{
+    RECT c;
+    GetClientRect(FakeFrame(), &c);
+    return c;
+}
 
 std::string Stored(const Where& w)
 {
@@ -60,7 +68,9 @@ struct StoredCase {
 // Test names come from the case, not from its bytes.
 void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
-class Stores : public ::testing::TestWithParam<StoredCase> {
+// A fresh data folder whose store the first start has written, under a test fixture Base.
+template <class Base>
+class FreshStore : public Base {
 protected:
     void SetUp() override
     {
@@ -78,6 +88,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(home); }
     std::filesystem::path home;
 };
+
+using Stores = FreshStore<::testing::TestWithParam<StoredCase>>;
 
 TEST_P(Stores, WritesTheValueAtOnce)
 {
@@ -115,5 +127,82 @@ TEST_F(Stores, MoveStoresThePositionEvenLeftOfTheScreen)
 #endif
     EXPECT_EQ(Stored(AT(keySystem, "PositionY", "VITR", "YPOS")), "40");
 }
+
+// Stored numbers the frame computes with, set by hand or by a damaged store: a cell edge
+// that is no size falls back to its default (the store keeps what it holds), and a position
+// off the screen is brought back until the frame's top edge and 32 pixels of its width are
+// on it. The screen is 1920 x 1080; the beginner's frame is 454 pixels wide at 32-pixel
+// cells.
+struct OutOfRangeCase {
+    const char* name;
+    DWORD expand;
+    DWORD expandSize;  // as stored: the 16-bit build keeps it as its decimal text
+    DWORD x, y;        // as the build stores them
+    int cell;          // the cell edge in effect
+    int left, top;     // where the frame is placed
+};
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << c.name; }
+
+#ifdef VT_BUILD16
+constexpr DWORD kMinusOne = 0xFFFF, kMinusSeven = 0xFFF9, kMostNegative = 0x8000,
+                kMostPositive = 0x7FFF;
+#else
+constexpr DWORD kMinusOne = 0xFFFFFFFF, kMinusSeven = 0xFFFFFFF9, kMostNegative = 0x80000000,
+                kMostPositive = 0x7FFFFFFF;
+#endif
+
+using OutOfRange = FreshStore<::testing::TestWithParam<OutOfRangeCase>>;
+
+TEST_P(OutOfRange, TheWindowIsOnTheScreenWithAUsableCellSize)
+{
+    const OutOfRangeCase& c = GetParam();
+    const Where expandSize = AT(keyOption, "ExpandSize", "VITR", "EXPANDSIZE");
+#ifdef VT_BUILD16
+    auto put = [](const char* key, DWORD value) {
+        ASSERT_TRUE(WritePrivateProfileStringA("VITR", key, std::to_string(value).c_str(),
+                                               "VITR.INI"));
+    };
+    put("EXPAND", c.expand);
+    put("EXPANDSIZE", c.expandSize);
+    put("XPOS", c.x);
+    put("YPOS", c.y);
+    ASSERT_TRUE(WritePrivateProfileStringA("OPTION", "LEVEL", "0", "VITR.INI"));
+#else
+    WriteDwordValue(app.keyOption, "Expand", c.expand);
+    WriteDwordValue(app.keyOption, "ExpandSize", c.expandSize);
+    WriteDwordValue(app.keySystem, "PositionX", c.x);
+    WriteDwordValue(app.keySystem, "PositionY", c.y);
+    WriteDwordValue(app.keyOption, "Level", 0);
+#endif
+    ResetApp();
+    LoadSettings(FakeFrame());
+    app.hFieldWnd = FakeField();
+    FitWindow();
+
+    EXPECT_EQ(app.cellSize, c.cell);
+    EXPECT_EQ(FrameClient().right, 14 * c.cell);
+    EXPECT_EQ(FrameClient().bottom, 10 * c.cell);
+    EXPECT_EQ(fake.frame.left, c.left);
+    EXPECT_EQ(fake.frame.top, c.top);
+    EXPECT_EQ(Stored(expandSize), std::to_string(c.expandSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, OutOfRange,
+    ::testing::Values(
+        OutOfRangeCase{"ExpandSizeZero", 1, 0, 100, 50, 64, 100, 50},
+        OutOfRangeCase{"ExpandSizeNegative", 1, kMinusOne, 100, 50, 64, 100, 50},
+        OutOfRangeCase{"ExpandSizeTwoToThe28", 1, 0x10000000, 100, 50, 64, 100, 50},
+        OutOfRangeCase{"ExpandSizeJustTooLarge", 1, 1025, 100, 50, 64, 100, 50},
+        OutOfRangeCase{"ExpandSizeSetByHand", 1, 48, 100, 50, 48, 100, 50},
+        OutOfRangeCase{"LargestExpandSizeDoesNotFit", 1, 1024, 100, 50, 32, 100, 50},
+        OutOfRangeCase{"ExpandSizeUnusedWhileOff", 0, 0x10000000, 100, 50, 32, 100, 50},
+        OutOfRangeCase{"LeftOfTheScreenALittle", 0, 64, kMinusOne, 50, 32, -1, 50},
+        OutOfRangeCase{"FarLeftOfTheScreen", 0, 64, kMostNegative, 50, 32, 32 - 454, 50},
+        OutOfRangeCase{"FarRightOfTheScreen", 0, 64, kMostPositive, 50, 32, 1920 - 32, 50},
+        OutOfRangeCase{"AboveTheScreen", 0, 64, 100, kMinusSeven, 32, 100, 0},
+        OutOfRangeCase{"FarAboveTheScreen", 0, 64, 100, kMostNegative, 32, 100, 0},
+        OutOfRangeCase{"BelowTheScreen", 0, 64, 100, kMostPositive, 32, 100, 1080 - 32}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
