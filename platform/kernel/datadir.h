@@ -49,11 +49,11 @@ inline bool VtMakeFolders(const std::string& dir, std::string* why)
             continue;
         if (err == EEXIST)
             err = ENOTDIR;
-        *why = part + ": " + std::strerror(err);
+        *why = (part == dir ? "" : part + ": ") + std::strerror(err);
         return false;
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        *why = dir + ": " + std::strerror(errno);
+        *why = std::strerror(errno);
         return false;
     }
     return true;
