@@ -241,7 +241,10 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define SM_CYCAPTION 4
 #define SM_CYMENU 15
 
-// Window extra data
+// Window longs: these negative indexes name the window's own fields; 0 and up address the
+// extra bytes its class asked for.
+#define GWLP_WNDPROC (-4)
+#define GWL_STYLE (-16)
 #define GWLP_USERDATA (-21)
 
 // Cursors and icons

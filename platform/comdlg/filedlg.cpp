@@ -11,7 +11,7 @@
 
 #include "platform/comdlg/filter.h"
 #include "platform/host.h"
-#include "platform/user/modal.h"
+#include "platform/layer.h"
 
 namespace vt {
 namespace {
@@ -177,7 +177,7 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
         session->text = QFile::decodeName(session->textCp932.c_str()).toStdString();
         session->type = ofn->Flags;
         BeginModal(session);
-        if (!RunModal(st.done))
+        if (!RunModalLoop(st.done))
             st.accepted = false;
         if (guard)
             dlg->hide();

@@ -12,7 +12,6 @@
 
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi.h"
-#include "platform/user/core.h"
 
 namespace vt {
 namespace {
@@ -89,7 +88,7 @@ void Double(const QRgb* in, QRgb* out, int count)
 
 }  // namespace
 
-QImage* Target(HDC hdc, VtWindow** window)
+QImage* Target(HDC hdc, HWND* window)
 {
     if (window)
         *window = nullptr;
@@ -98,23 +97,21 @@ QImage* Target(HDC hdc, VtWindow** window)
         return nullptr;
     if (dc->kind == VtDC::Memory)
         return dc->bitmap ? &dc->bitmap->image : nullptr;
-    VtWindow* w = Win(dc->hwnd);
-    if (!w || w->surface.isNull())
+    QImage* surface = WindowSurface(dc->hwnd);
+    if (!surface)
         return nullptr;
     if (window)
-        *window = w;
-    return &w->surface;
+        *window = dc->hwnd;
+    return surface;
 }
 
 bool IsGdiObject(HGDIOBJ obj) { return obj && LiveObjects().count(obj); }
 
 }  // namespace vt
 
-using vt::Win;
-
 HDC GetDC(HWND hwnd)
 {
-    if (hwnd && !Win(hwnd))
+    if (hwnd && !IsWindow(hwnd))
         return nullptr;
     return vt::NewDC(hwnd ? VtDC::Window : VtDC::Screen, hwnd);
 }
@@ -130,18 +127,16 @@ int ReleaseDC(HWND, HDC hdc)
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
 {
-    VtWindow* w = Win(hwnd);
-    if (!w || !ps)
+    QRect r;
+    bool erase = false;
+    if (!ps || !vt::TakeInvalid(hwnd, &r, &erase))
         return nullptr;
     std::memset(ps, 0, sizeof *ps);
     HDC hdc = vt::NewDC(VtDC::Window, hwnd);
-    QRect r = w->paintPending ? w->invalid : QRect();
-    bool erase = w->erasePending;
-    vt::Validate(w);
     ps->hdc = hdc;
     ps->rcPaint = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     ps->fErase = erase ? TRUE : FALSE;
-    if (erase && vt::CallProc(w, hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0))
+    if (erase && SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0))
         ps->fErase = FALSE;
     return hdc;
 }
@@ -199,7 +194,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
 {
     if (rop != SRCCOPY)
         return FALSE;
-    VtWindow* window = nullptr;
+    HWND window = nullptr;
     QImage* to = vt::Target(dest, &window);
     QImage* from = vt::Target(src, nullptr);
     if (!to || !from || w == 0 || h == 0 || sw == 0 || sh == 0)

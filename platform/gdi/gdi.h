@@ -3,7 +3,7 @@
 
 #include <QImage>
 
-#include "platform/user/internal.h"
+#include "platform/layer.h"
 #include "platform/winapi.h"
 
 struct VtGdiObject {
@@ -23,7 +23,7 @@ namespace vt {
 
 // The image a context draws on (its window's surface or its bitmap), and for a window
 // context the window; null for unknown contexts and the screen.
-QImage* Target(HDC hdc, VtWindow** window);
+QImage* Target(HDC hdc, HWND* window);
 bool IsGdiObject(HGDIOBJ obj);
 
 }  // namespace vt

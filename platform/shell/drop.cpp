@@ -5,17 +5,17 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "platform/user/internal.h"
+#include "platform/layer.h"
 
 struct VtDrop {
     std::vector<std::string> files;  // file-system bytes
-    POINT point;                     // in the window's client area
 };
 
 namespace vt {
@@ -58,14 +58,12 @@ protected:
         case QEvent::Drop: {
             auto* d = static_cast<QDropEvent*>(e);
             std::vector<std::string> files = LocalFiles(d->mimeData());
-            if (files.empty() || !InputEnabled(hwnd_) || !Win(hwnd_)) {
+            if (files.empty() || !InputEnabled(hwnd_) || !IsWindow(hwnd_)) {
                 d->ignore();
                 return true;
             }
             d->acceptProposedAction();
-            auto* drop = new VtDrop{std::move(files), {}};
-            QPoint p = d->position().toPoint();
-            drop->point = POINT{p.x(), p.y()};
+            auto* drop = new VtDrop{std::move(files)};
             LiveDrops().insert(drop);
             if (!PostMessageA(hwnd_, WM_DROPFILES, (WPARAM)drop, 0)) {
                 LiveDrops().erase(drop);

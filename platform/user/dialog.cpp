@@ -421,7 +421,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                                         ? "#" + std::to_string((UINT_PTR)templateName)
                                         : std::string(templateName);
             BeginModal(session);
-            if (!RunModal(data->ended)) {
+            if (!RunModalLoop(data->ended)) {
                 data->ended = true;
                 data->result = IDCANCEL;
             }

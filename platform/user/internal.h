@@ -1,12 +1,10 @@
-// Inside the USER library: what the windows core offers to the rest of the layer (menus,
-// dialogs, message boxes, the file chooser, drag and drop, GDI). Not for the program.
+// Inside the USER library: what the windows core offers to the menus, dialogs and message
+// boxes beside it (and to the layer's tests). The layer's other libraries use
+// platform/layer.h only. Not for the program.
 //
 // Every call here runs on the user-interface thread, except PostMessageA, which any thread
-// may call (the sound thread posts MM_MCINOTIFY).
-//
-// Sources that include Qt cannot be compiled with -fexec-charset=CP932 (<chrono> holds a
-// literal CP932 has no character for): give them COMPILE_OPTIONS -fexec-charset=UTF-8 with
-// set_source_files_properties (see sources-core.cmake); their narrow literals are then UTF-8.
+// may call (the sound thread posts MM_MCINOTIFY). Sources that include this header include
+// Qt: see platform/layer.h for their narrow literals.
 #pragma once
 
 #include <QFont>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/layer.h"
 #include "platform/user/text.h"
 #include "platform/winapi.h"
 
@@ -76,7 +75,6 @@ VtWindow* Win(HWND hwnd);
 // The window a widget belongs to (the widget itself or its nearest ancestor that is one).
 HWND WindowFromWidget(const QWidget* widget);
 QWidget* WindowWidget(HWND hwnd);
-QWidget* ClientWidget(HWND hwnd);
 
 // Menu bars. CreateWindowExA calls the hook (if one is set) for a top-level window created
 // with a menu, before WM_CREATE, so that GetClientRect already leaves the bar out. The hook
@@ -89,10 +87,6 @@ void SetFrameMenuBar(HWND frame, QWidget* bar);
 // a changed client size arrives as a queued WM_SIZE.
 void RelayoutFrame(HWND frame);
 
-// Called for every window being destroyed, after its WM_DESTROY (children first handled by
-// their own calls). Menus and dialogs free what they keep for it.
-void AddDestroyListener(std::function<void(HWND)> listener);
-
 // A window handle for a widget made elsewhere in the layer. topLevel: a dialog (parent is its
 // owner); else a control inside parent with child identifier id. proc may be null
 // (DefWindowProcA). The caller keeps owning the widget; DestroyWindow only hides it, and the
@@ -101,25 +95,13 @@ HWND WrapWidget(QWidget* widget, HWND parent, int id, WNDPROC proc, bool topLeve
 // The first child of parent with that identifier, or null.
 HWND FindChild(HWND parent, int id);
 
-// Modal loops. RunModalLoop dispatches posted messages, timers and paints to every window
-// until done becomes true (checked after every message and every Qt event). It returns true
-// then, or false when the quit message arrived first (it stays pending for the program's own
-// GetMessageA loop).
-bool RunModalLoop(const bool& done);
 // Input (mouse, keys, close box) to a disabled window or to anything inside it is dropped,
-// never queued. Calls nest: each false needs its true.
+// never queued (InputEnabled tells). Calls nest: each false needs its true.
 void EnableInput(HWND hwnd, bool enable);
-bool InputEnabled(HWND hwnd);
 
 // The next message without waiting: processes pending Qt events once, then takes a posted
 // message, the quit message, a paint or a timer. False when there is none. For loops that
 // must not block (tests, drains).
 bool PeekNext(MSG* msg);
-
-// The Japanese font of the whole layer (IPAGothic). InitFonts makes it the application's
-// font; the program entry calls it, and tests that show text call it after making their
-// QApplication.
-QFont JapaneseFont(int pixelSize = 12);
-void InitFonts();
 
 }  // namespace vt

@@ -455,7 +455,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
         session->widget = qm;
         session->type = flags;
         vt::BeginModal(session);
-        vt::RunModal(track.done);
+        vt::RunModalLoop(track.done);
         vt::EndModal(*session, (int)track.chosen);
     }
     QObject::disconnect(hide);

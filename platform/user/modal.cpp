@@ -95,8 +95,6 @@ OwnerLock::~OwnerLock()
         EnableInput(owner_, true);
 }
 
-bool RunModal(const bool& done) { return RunModalLoop(done); }
-
 bool ModalSession::Key(int vk)
 {
     if (!open || !widget)

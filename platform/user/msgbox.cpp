@@ -190,7 +190,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         session->textCp932 = text ? text : "";
         session->type = type;
         BeginModal(session);
-        if (!RunModal(done))
+        if (!RunModalLoop(done))
             answer = escapeId;
         EndModal(*session, answer);
         if (guard)

@@ -191,7 +191,13 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     PostMessageA(hwnd, msg, wParam, lParam);
 }
 
-void SurfaceChanged(VtWindow* w, const QRect& rect)
+QImage* WindowSurface(HWND hwnd)
+{
+    VtWindow* w = Win(hwnd);
+    return w && !w->surface.isNull() ? &w->surface : nullptr;
+}
+
+void SurfaceChanged(HWND w, const QRect& rect)
 {
     QRect r = rect.intersected(w->surface.rect());
     if (r.isEmpty() || !w->client)
@@ -200,7 +206,7 @@ void SurfaceChanged(VtWindow* w, const QRect& rect)
     if (w->updateQueued)
         return;
     w->updateQueued = true;
-    HWND hwnd = reinterpret_cast<HWND>(w);
+    HWND hwnd = w;
     QMetaObject::invokeMethod(
         w->client.data(),
         [hwnd] {
@@ -213,6 +219,17 @@ void SurfaceChanged(VtWindow* w, const QRect& rect)
             }
         },
         Qt::QueuedConnection);
+}
+
+bool TakeInvalid(HWND hwnd, QRect* rect, bool* erase)
+{
+    VtWindow* w = Win(hwnd);
+    if (!w)
+        return false;
+    *rect = w->paintPending ? w->invalid : QRect();
+    *erase = w->erasePending;
+    Validate(w);
+    return true;
 }
 
 void Invalidate(VtWindow* w, const QRect& rect, bool erase)
