@@ -78,7 +78,8 @@ QPoint CursorPos();
 
 // ---- The queue and painting (queue.cpp) ----------------------------------------------------
 // Posts a message from a Qt event (input and window-manager events): dropped while input
-// to the window is off. Mouse moves replace a queued move of the same window.
+// to the window is off. At most one mouse move waits in the queue after the last button or
+// key message: a new one replaces it and joins the queue at its end.
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Paint bookkeeping.
 void Invalidate(VtWindow* w, const QRect& rect, bool erase);

@@ -36,6 +36,12 @@ std::vector<std::unique_ptr<Timer>> timers;
 uint64_t dueCounter = 0;
 int failTimers = 0;
 
+bool IsButtonOrKey(UINT msg)
+{
+    return (msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP) ||
+           (msg > WM_MOUSEMOVE && msg <= WM_RBUTTONUP);
+}
+
 bool OnGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -180,12 +186,16 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!InputEnabled(hwnd))
         return;
     if (msg == WM_MOUSEMOVE) {
+        // The move waiting since the last button or key message (if any) is replaced by
+        // this one, which joins the queue at its end: the pointer's latest place only.
         std::lock_guard<std::mutex> lock(queueMutex);
-        if (!posted.empty() && posted.back().hwnd == hwnd && posted.back().message == WM_MOUSEMOVE) {
-            posted.back().wParam = wParam;
-            posted.back().lParam = lParam;
-            Stamp(&posted.back());
-            return;
+        for (auto it = posted.rbegin(); it != posted.rend(); ++it) {
+            if (it->message == WM_MOUSEMOVE) {
+                posted.erase(std::next(it).base());
+                break;
+            }
+            if (IsButtonOrKey(it->message))
+                break;
         }
     }
     PostMessageA(hwnd, msg, wParam, lParam);

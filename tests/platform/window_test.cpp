@@ -337,6 +337,44 @@ TEST_F(WindowTest, MouseInputIsQueuedInClientPixels)
     EXPECT_GE(Count(WM_MOUSEMOVE, child), 1);
 }
 
+// At most one mouse move waits in the queue, the latest; a click keeps the moves before it
+// before it and the moves after it after it.
+TEST_F(WindowTest, WaitingMouseMovesMergeIntoTheLatestAroundClicks)
+{
+    constexpr UINT kProgramMessage = WM_USER + 7;
+    HWND frame = Frame();
+    HWND child = Child(frame, 200, 150);
+    ShowWindow(frame, SW_SHOWNORMAL);
+    Drain();
+    Log().clear();
+    QWidget* w = vt::ClientWidget(child);
+    QTest::mouseMove(w, QPoint(10, 11));
+    PostMessageA(frame, kProgramMessage, 0, 0);  // the program's own message between moves
+    QTest::mouseMove(w, QPoint(20, 21));
+    QTest::mouseMove(w, QPoint(30, 31));
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(30, 31));
+    QTest::mouseMove(w, QPoint(40, 41));
+    QTest::mouseMove(w, QPoint(50, 51));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(50, 51));
+    QTest::mouseMove(w, QPoint(60, 61));
+    QTest::mouseMove(w, QPoint(70, 71));
+    Drain();
+    std::vector<std::pair<UINT, LPARAM>> got;
+    for (const Heard& h : Log())
+        if (h.msg == WM_MOUSEMOVE || h.msg == WM_LBUTTONDOWN || h.msg == WM_LBUTTONUP ||
+            h.msg == kProgramMessage)
+            got.emplace_back(h.msg, h.msg == kProgramMessage ? 0 : h.lParam);
+    const std::vector<std::pair<UINT, LPARAM>> want = {
+        {kProgramMessage, 0},
+        {WM_MOUSEMOVE, MAKELPARAM(30, 31)},
+        {WM_LBUTTONDOWN, MAKELPARAM(30, 31)},
+        {WM_MOUSEMOVE, MAKELPARAM(50, 51)},
+        {WM_LBUTTONUP, MAKELPARAM(50, 51)},
+        {WM_MOUSEMOVE, MAKELPARAM(70, 71)},
+    };
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(WindowTest, DisabledWindowDropsInputAndCloseBox)
 {
     HWND frame = Frame();
