@@ -1,10 +1,16 @@
 // The field's two redraws that matter for speed, at 64 pixels on the expert field, drawn
 // through the layer onto a window: the hover redraw (one group goes dark, another lights
 // up) and a full DrawField. Times are per redraw, in microseconds.
+//
+// BM_PointerMoveNoChange: the whole path of a pointer move that changes nothing on screen
+// (the pointer stays on the lit group), from Qt's mouse event on the field window through
+// the program's message loop (GetMessageA, TranslateAccelerator, TranslateMessage,
+// DispatchMessageA) to the field's procedure. Its CPU time is the cost per move.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QTest>
 #include <cstring>
 
 #include "core/field.h"
@@ -113,6 +119,63 @@ void BM_DrawField(benchmark::State& state)
     ReleaseDC(window, hdc);
 }
 BENCHMARK(BM_DrawField)->Unit(benchmark::kMicrosecond);
+
+// A field window of the game's own class inside a plain frame, holding the bench's field.
+HWND FieldWindow()
+{
+    static HWND fieldWnd = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = FIELDWNDPROC;
+        wc.cbWndExtra = sizeof(LONG_PTR);
+        wc.lpszClassName = "VT_BENCH_FIELD";
+        RegisterClassA(&wc);
+        HWND frame = CreateWindowExA(0, "VT_BENCH", "bench", WS_OVERLAPPED, 0, 0, 23 * 64,
+                                     17 * 64 + 40, nullptr, nullptr, nullptr, nullptr);
+        app.hFrameWnd = frame;
+        HWND f = CreateWindowExA(0, "VT_BENCH_FIELD", nullptr, WS_CHILD | WS_VISIBLE, 0, 0,
+                                 22 * 64, 16 * 64, frame, nullptr, nullptr, nullptr);
+        ShowWindow(frame, SW_SHOW);
+        if (auto* own = reinterpret_cast<FieldState*>(GetWindowLongPtrA(f, GWLP_USERDATA)))
+            *own = field;
+        return f;
+    }();
+    return fieldWnd;
+}
+
+// Takes what the program's loop would take now, as it would (GetMessageA without its wait).
+void RunLoopTurns(HWND frame)
+{
+    MSG msg;
+    while (vt::PeekNext(&msg)) {
+        if (!TranslateAccelerator(frame, nullptr, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+void BM_PointerMoveNoChange(benchmark::State& state)
+{
+    POINT a{}, b{};
+    HWND f = FieldWindow();
+    if (!f || !TwoGroups(&a, &b)) {
+        state.SkipWithError("no field window");
+        return;
+    }
+    QWidget* client = vt::ClientWidget(f);
+    HWND frame = GetParent(f);
+    RunLoopTurns(frame);
+    QTest::mouseMove(client, QPoint(a.x, a.y));  // lights the group under the pointer
+    RunLoopTurns(frame);
+    int step = 0;
+    for (auto _ : state) {
+        // Within the lit cell: nothing changes on screen.
+        const int d = (step++ & 1) ? 20 : 10;
+        QTest::mouseMove(client, QPoint(a.x - 10 + d, a.y - 10 + d));
+        RunLoopTurns(frame);
+    }
+}
+BENCHMARK(BM_PointerMoveNoChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
