@@ -514,10 +514,15 @@ UINT GetFreeSystemResources(UINT which);
 #define ERROR_MORE_DATA 234L
 #define ERROR_BADDB 1009L
 #define ERROR_REGISTRY_IO_FAILED 1016L
+// Registry value types (the stored number of each).
 #define REG_NONE 0
 #define REG_SZ 1
+#define REG_EXPAND_SZ 2
 #define REG_BINARY 3
 #define REG_DWORD 4
+#define REG_DWORD_BIG_ENDIAN 5
+#define REG_MULTI_SZ 7
+#define REG_QWORD 11
 #define REG_OPTION_NON_VOLATILE 0x00000000L
 #define KEY_ALL_ACCESS 0xF003F
 #define REG_CREATED_NEW_KEY 0x00000001L
@@ -566,6 +571,13 @@ struct OPENFILENAMEA {
     LPCSTR lpTemplateName;
 };
 typedef OPENFILENAMEA* LPOPENFILENAMEA;
+// The lStructSize the program fills in: the structure's size in the build's own layout
+// (72 bytes in the 16-bit build, 76 in the 32-bit one).
+#ifdef VT_BUILD16
+#define OPENFILENAME_SIZE 72
+#else
+#define OPENFILENAME_SIZE 76
+#endif
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 
 // ---------------------------------------------------------------------------------------

@@ -16,7 +16,7 @@ namespace {
 UINT CheckFlag(bool on) { return MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED); }
 
 // Check or uncheck an item in the menu bar and in the popup menu.
-void CheckBoth(UINT id, bool on)
+void SetCheckInBothMenus(UINT id, bool on)
 {
     CheckMenuItem(app.hMainMenu, id, CheckFlag(on));
     CheckMenuItem(app.hPopupMenu, id, CheckFlag(on));
@@ -96,7 +96,7 @@ void ChooseLevel(int level)
 void SwitchHint()
 {
     bool on = Toggle(AF_HINT);
-    CheckBoth(IDM_HINT, on);
+    SetCheckInBothMenus(IDM_HINT, on);
     WriteSetting(Setting::Hint, on ? 1 : 0);
     SendMessageA(app.hFieldWnd, FM_REPAINT, 0, 0);
 }
@@ -116,7 +116,7 @@ void ChangeMusicFile(WPARAM wParam)
 void SwitchExpand()
 {
     bool on = Toggle(AF_EXPAND);
-    CheckBoth(IDM_EXPAND, on);
+    SetCheckInBothMenus(IDM_EXPAND, on);
     WriteSetting(Setting::Expand, on ? 1 : 0);
     FitWindow();
 }
@@ -124,7 +124,7 @@ void SwitchExpand()
 void SwitchTopMost()
 {
     bool on = Toggle(AF_TOPMOST);
-    CheckBoth(IDM_TOPMOST, on);
+    SetCheckInBothMenus(IDM_TOPMOST, on);
     WriteSetting(Setting::TopMost, on ? 1 : 0);
     ApplyTopMost();
 }

@@ -52,7 +52,7 @@ void OpenMusic()
     if (DeviceCanPlay("vitr_mid"))
         app.appFlags |= AF_MIDI_DEVICE;
     else
-        EnableMenuItem(app.hMainMenu, IDM_MUSIC, MF_GRAYED);
+        EnableMenuItem(app.hMainMenu, IDM_MUSIC, MF_BYCOMMAND | MF_GRAYED);
 }
 
 void CloseMusic() { mciSendString("close vitr_mid", nullptr, 0, nullptr); }
@@ -88,11 +88,7 @@ int ChooseMusicFile()
 {
     OPENFILENAMEA ofn;
     std::memset(&ofn, 0, sizeof ofn);
-#ifdef VT_BUILD16
-    ofn.lStructSize = 72;
-#else
-    ofn.lStructSize = 76;
-#endif
+    ofn.lStructSize = OPENFILENAME_SIZE;
     ofn.hwndOwner = app.hFrameWnd;
     ofn.hInstance = app.hInstance;
     ofn.lpstrFilter = "MIDI (*.MID)\0*.mid\0";

@@ -101,7 +101,8 @@ void FormDefaultMusicPath(char* out)
 }
 #endif
 
-void CheckBoth(UINT id)
+// Checks an item in the menu bar and in the popup menu.
+void CheckInBothMenus(UINT id)
 {
     CheckMenuItem(app.hMainMenu, id, MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(app.hPopupMenu, id, MF_BYCOMMAND | MF_CHECKED);
@@ -319,7 +320,7 @@ void LoadWindowSettings()
     if (ReadNumber(atExpand, 0) != 0) {
         app.appFlags |= AF_EXPAND;
         app.cellSize = EXPAND_SIZE_DEFAULT;
-        CheckBoth(IDM_EXPAND);
+        CheckInBothMenus(IDM_EXPAND);
     } else {
         app.appFlags &= ~AF_EXPAND;
         app.cellSize = CELL_SIZE;
@@ -331,7 +332,7 @@ void LoadWindowSettings()
     app.expandSize = static_cast<NativeInt>(usable ? expandSize : EXPAND_SIZE_DEFAULT);
     if (ReadNumber(atTopMost, 0) == 1) {
         app.appFlags |= AF_TOPMOST;
-        CheckBoth(IDM_TOPMOST);
+        CheckInBothMenus(IDM_TOPMOST);
     }
 }
 
@@ -345,7 +346,7 @@ void LoadLevel()
         WriteNumber(atLevel, level);
     }
     app.level = static_cast<NativeInt>(level);
-    CheckBoth(IDM_BEGINNER + level);
+    CheckInBothMenus(IDM_BEGINNER + level);
     app.levelColours = levelTable[level].colours;
     app.levelRows = levelTable[level].rows;
     app.levelCols = levelTable[level].cols;
@@ -356,16 +357,16 @@ void LoadSwitches()
 {
     if (ReadNumber(atMode, 0) != 0) {
         app.appFlags |= AF_CHALLENGE;
-        CheckBoth(IDM_CHALLENGE);
+        CheckInBothMenus(IDM_CHALLENGE);
         std::strcpy(app.appTitle, "Vitrel!");
     } else {
         app.appFlags &= ~AF_CHALLENGE;
-        CheckBoth(IDM_NORMAL);
+        CheckInBothMenus(IDM_NORMAL);
         std::strcpy(app.appTitle, "Vitrel");
     }
     if (ReadNumber(atHint, 1) == 1) {
         app.appFlags |= AF_HINT;
-        CheckBoth(IDM_HINT);
+        CheckInBothMenus(IDM_HINT);
     }
     if (ReadNumber(atWave, 1) == 1) {
         app.appFlags |= AF_WAVE_ON;

@@ -99,26 +99,16 @@ struct ChooserSession : ModalSession {
     }
 };
 
-}  // namespace
-}  // namespace vt
-
-BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
+// Qt's chooser, in Japanese, opening files as the flags ask.
+QFileDialog* MakeChooser(const OPENFILENAMEA* ofn, const QString& title)
 {
-    using namespace vt;
-    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0)
-        return FALSE;
-    ChooserState st;
-    st.flags = ofn->Flags;
-
     auto* dlg = new QFileDialog(BoxParent(ofn->hwndOwner));
-    st.dialog = dlg;
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     dlg->setOption(QFileDialog::HideNameFilterDetails, true);
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
     dlg->setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     dlg->setFont(JapaneseFont(12));
-    QString title = ofn->lpstrTitle ? FromCp932(ofn->lpstrTitle) : QString::fromUtf8("開く");
     dlg->setWindowTitle(title);
     // The platform's chooser speaks Japanese.
     dlg->setLabelText(QFileDialog::LookIn, QString::fromUtf8("ファイルの場所(I):"));
@@ -126,7 +116,12 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
     dlg->setLabelText(QFileDialog::FileType, QString::fromUtf8("ファイルの種類(T):"));
     dlg->setLabelText(QFileDialog::Accept, QString::fromUtf8("開く(&O)"));
     dlg->setLabelText(QFileDialog::Reject, QString::fromUtf8("キャンセル"));
+    return dlg;
+}
 
+// The program's filter pairs as the chooser's name filters, nFilterIndex (1-based) chosen.
+QStringList SetFilters(QFileDialog* dlg, const OPENFILENAMEA* ofn)
+{
     QStringList filters;
     for (const FilterPair& p : ParseFilter(ofn->lpstrFilter))
         filters << QtNameFilter(p);
@@ -137,7 +132,13 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
                         : 0;
         dlg->selectNameFilter(filters[index]);
     }
+    return filters;
+}
 
+// Where the chooser opens: the folder of the initial name if it is one, else
+// lpstrInitialDir if it is one, else the current folder; the initial file selected.
+void SetInitialName(QFileDialog* dlg, const OPENFILENAMEA* ofn)
+{
     InitialName initial = SplitInitialName(ofn->lpstrFile, ofn->nMaxFile);
     std::string folder = initial.folder;
     if (!folder.empty() && !IsFolder(Absolute(folder)))
@@ -150,6 +151,49 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
     dlg->setDirectory(QFile::decodeName(Absolute(folder.empty() ? "." : folder).c_str()));
     if (!initial.file.empty())
         dlg->selectFile(QFile::decodeName(initial.file.c_str()));
+}
+
+// Runs the chooser as a modal box of the owner until it is answered; st.accepted tells
+// whether a path the flags and the buffer allow was chosen.
+void RunChooser(ChooserState& st, const OPENFILENAMEA* ofn, const QString& title)
+{
+    QFileDialog* dlg = st.dialog;
+    OwnerLock lock(ofn->hwndOwner);
+    dlg->show();
+    auto session = std::make_shared<ChooserSession>(&st);
+    session->owner = ofn->hwndOwner;
+    session->widget = dlg;
+    session->caption = title.toStdString();
+    session->captionCp932 = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+    session->textCp932.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    session->text = QFile::decodeName(session->textCp932.c_str()).toStdString();
+    session->type = ofn->Flags;
+    BeginModal(session);
+    if (!RunModalLoop(st.done))
+        st.accepted = false;
+    if (st.dialog)
+        dlg->hide();
+    bool ok = st.accepted && Acceptable(st.chosen, st.flags) &&
+              st.chosen.size() + 1 <= ofn->nMaxFile;
+    EndModal(*session, ok ? 1 : 0);
+    st.accepted = ok;
+}
+
+}  // namespace
+}  // namespace vt
+
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
+{
+    using namespace vt;
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0)
+        return FALSE;
+    ChooserState st;
+    st.flags = ofn->Flags;
+    QString title = ofn->lpstrTitle ? FromCp932(ofn->lpstrTitle) : QString::fromUtf8("開く");
+    QFileDialog* dlg = MakeChooser(ofn, title);
+    st.dialog = dlg;
+    QStringList filters = SetFilters(dlg, ofn);
+    SetInitialName(dlg, ofn);
 
     QObject::connect(dlg, &QDialog::finished, dlg, [&st](int r) {
         if (st.done)
@@ -162,38 +206,15 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
         }
         st.done = true;
     });
-
     QPointer<QFileDialog> guard(dlg);
     QMetaObject::Connection gone = QObject::connect(dlg, &QObject::destroyed, [&st] { st.done = true; });
-    {
-        OwnerLock lock(ofn->hwndOwner);
-        dlg->show();
-        auto session = std::make_shared<ChooserSession>(&st);
-        session->owner = ofn->hwndOwner;
-        session->widget = dlg;
-        session->caption = title.toStdString();
-        session->captionCp932 = ofn->lpstrTitle ? ofn->lpstrTitle : "";
-        session->textCp932.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
-        session->text = QFile::decodeName(session->textCp932.c_str()).toStdString();
-        session->type = ofn->Flags;
-        BeginModal(session);
-        if (!RunModalLoop(st.done))
-            st.accepted = false;
-        if (guard)
-            dlg->hide();
-        bool ok = st.accepted && Acceptable(st.chosen, st.flags) &&
-                  st.chosen.size() + 1 <= ofn->nMaxFile;
-        EndModal(*session, ok ? 1 : 0);
-        st.accepted = ok;
-    }
+    RunChooser(st, ofn, title);
     int filterIndex = guard ? filters.indexOf(dlg->selectedNameFilter()) : -1;
     if (guard) {
         QObject::disconnect(gone);
         delete dlg;
     }
-    if (!st.accepted)
-        return FALSE;
-    if (!StoreChosenPath(st.chosen, ofn))
+    if (!st.accepted || !StoreChosenPath(st.chosen, ofn))
         return FALSE;
     if (filterIndex >= 0)
         ofn->nFilterIndex = (DWORD)filterIndex + 1;

@@ -176,6 +176,127 @@ bool DibDescribedSizes(const void* headerPtr, size_t headerBytes, size_t* infoBy
     return true;
 }
 
+namespace {
+
+// The picture's size from the header: false for an empty one, or one beyond kDibMaxPixels.
+bool ReadSize(const Header& h, int64_t* width, int64_t* height, bool* bottomUp)
+{
+    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
+        return false;
+    *bottomUp = h.height > 0;
+    *width = h.width;
+    *height = *bottomUp ? h.height : -int64_t(h.height);
+    return *width * *height <= kDibMaxPixels;
+}
+
+// Whether the decoder knows this bit count with this compression (RLE only bottom-up).
+bool KnownFormat(uint16_t bpp, uint32_t comp, bool bottomUp)
+{
+    switch (comp) {
+    case kBiRgb: return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    case kBiRle8: return bpp == 8 && bottomUp;
+    case kBiRle4: return bpp == 4 && bottomUp;
+    case kBiBitfields: return bpp == 16 || bpp == 32;
+    default: return false;
+    }
+}
+
+// The colour table of a DIB of up to 8 bits, after the info header (hi.size bytes), as
+// opaque pixels: clrUsed entries, or all 2^bits when it is 0 or more. False when infoBytes
+// do not cover it.
+bool ReadColourTable(const Header& h, const Header& hi, const uint8_t* info, size_t infoBytes,
+                     uint32_t table[256], uint32_t* tableSize)
+{
+    *tableSize = 0;
+    if (h.bitCount > 8)
+        return true;
+    const size_t tableOffset = hi.size;
+    const uint32_t full = 1u << h.bitCount;
+    const uint32_t size = (h.clrUsed == 0 || h.clrUsed > full) ? full : h.clrUsed;
+    if (static_cast<uint64_t>(size) * 4 > infoBytes - tableOffset)
+        return false;
+    for (uint32_t i = 0; i < size; i++) {
+        const uint8_t* q = info + tableOffset + i * 4;
+        table[i] = kOpaque | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
+    }
+    *tableSize = size;
+    return true;
+}
+
+// The red, green and blue masks: a bitfield DIB's own (in a version 2 or later header, or
+// after a plain one), else the fixed 5-5-5 of 16 bits or 8-8-8 of 32. False when a plain
+// header's masks are not inside infoBytes.
+bool ReadMasks(const Header& h, const Header& hi, const uint8_t* info, size_t infoBytes,
+               uint32_t masks[3])
+{
+    if (h.compression == kBiBitfields) {
+        const uint8_t* q;
+        if (hi.size >= 52) {
+            q = info + 40;
+        } else {
+            if (infoBytes - hi.size < 12)
+                return false;
+            q = info + hi.size;
+        }
+        masks[0] = U32(q);
+        masks[1] = U32(q + 4);
+        masks[2] = U32(q + 8);
+    } else if (h.bitCount == 16) {
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    } else {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+    }
+    return true;
+}
+
+// One pixel x of an uncompressed row.
+uint32_t RowPixel(const uint8_t* row, int64_t x, uint16_t bpp, const uint32_t* table,
+                  uint32_t tableSize, const Channel& red, const Channel& green,
+                  const Channel& blue)
+{
+    switch (bpp) {
+    case 1: {
+        const uint32_t index = (row[x / 8] >> (7 - x % 8)) & 1u;
+        return index < tableSize ? table[index] : kOpaque;
+    }
+    case 4: {
+        const uint32_t index = (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
+        return index < tableSize ? table[index] : kOpaque;
+    }
+    case 8: {
+        const uint32_t index = row[x];
+        return index < tableSize ? table[index] : kOpaque;
+    }
+    case 24: {
+        const uint8_t* q = row + x * 3;
+        return kOpaque | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
+    }
+    default: {
+        const uint32_t v = bpp == 16 ? U16(row + x * 2) : U32(row + x * 4);
+        return kOpaque | red.Get(v) << 16 | green.Get(v) << 8 | blue.Get(v);
+    }
+    }
+}
+
+// The rows of an uncompressed (BI_RGB or BI_BITFIELDS) DIB, stride bytes each.
+void DecodeRows(const uint8_t* bits, uint64_t stride, int64_t width, int64_t height,
+                uint16_t bpp, const uint32_t* table, uint32_t tableSize, const uint32_t masks[3],
+                Canvas& canvas)
+{
+    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+    for (int64_t y = 0; y < height; y++) {
+        const uint8_t* row = bits + static_cast<size_t>(stride) * static_cast<size_t>(y);
+        for (int64_t x = 0; x < width; x++)
+            canvas.Put(x, y, RowPixel(row, x, bpp, table, tableSize, red, green, blue));
+    }
+}
+
+}  // namespace
+
 bool DecodeDib(const void* headerPtr, size_t headerBytes, const void* infoPtr, size_t infoBytes,
                const void* bitsPtr, size_t bitsBytes, DibImage* out)
 {
@@ -192,128 +313,35 @@ bool DecodeDib(const void* headerPtr, size_t headerBytes, const void* infoPtr, s
     if (bits == nullptr && bitsBytes > 0)
         return false;
 
-    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
+    int64_t width = 0, height = 0;
+    bool bottomUp = false;
+    if (!ReadSize(h, &width, &height, &bottomUp) ||
+        !KnownFormat(h.bitCount, h.compression, bottomUp))
         return false;
-    const bool bottomUp = h.height > 0;
-    const int64_t width = h.width;
-    const int64_t height = bottomUp ? h.height : -int64_t(h.height);
-    if (width * height > kDibMaxPixels)
-        return false;
-
-    const uint16_t bpp = h.bitCount;
-    const uint32_t comp = h.compression;
-    switch (comp) {
-    case kBiRgb:
-        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-            return false;
-        break;
-    case kBiRle8:
-        if (bpp != 8 || !bottomUp)
-            return false;
-        break;
-    case kBiRle4:
-        if (bpp != 4 || !bottomUp)
-            return false;
-        break;
-    case kBiBitfields:
-        if (bpp != 16 && bpp != 32)
-            return false;
-        break;
-    default: return false;
-    }
-
-    // The colour table follows the info header.
-    const size_t tableOffset = hi.size;
     uint32_t table[256];
     uint32_t tableSize = 0;
-    if (bpp <= 8) {
-        const uint32_t full = 1u << bpp;
-        tableSize = (h.clrUsed == 0 || h.clrUsed > full) ? full : h.clrUsed;
-        if (static_cast<uint64_t>(tableSize) * 4 > infoBytes - tableOffset)
-            return false;
-        for (uint32_t i = 0; i < tableSize; i++) {
-            const uint8_t* q = info + tableOffset + i * 4;
-            table[i] = kOpaque | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
-        }
-    }
-
     uint32_t masks[3];
-    if (comp == kBiBitfields) {
-        // A version 2 or later header carries the masks itself; a plain one is followed by them.
-        const uint8_t* q;
-        if (hi.size >= 52) {
-            q = info + 40;
-        } else {
-            if (infoBytes - tableOffset < 12)
-                return false;
-            q = info + tableOffset;
-        }
-        masks[0] = U32(q);
-        masks[1] = U32(q + 4);
-        masks[2] = U32(q + 8);
-    } else if (bpp == 16) {
-        masks[0] = 0x7C00;
-        masks[1] = 0x03E0;
-        masks[2] = 0x001F;
-    } else {
-        masks[0] = 0x00FF0000;
-        masks[1] = 0x0000FF00;
-        masks[2] = 0x000000FF;
-    }
+    if (!ReadColourTable(h, hi, info, infoBytes, table, &tableSize) ||
+        !ReadMasks(h, hi, info, infoBytes, masks))
+        return false;
 
-    const uint64_t stride = DibStride(width, bpp);
-    if (comp == kBiRgb || comp == kBiBitfields) {
-        if (stride == 0 || stride * static_cast<uint64_t>(height) > bitsBytes)
-            return false;
-    }
+    const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
+    const uint64_t stride = DibStride(width, h.bitCount);
+    if (!rle && (stride == 0 || stride * static_cast<uint64_t>(height) > bitsBytes))
+        return false;
 
     out->width = static_cast<int>(width);
     out->height = static_cast<int>(height);
     out->pixels.assign(static_cast<size_t>(width * height), kOpaque);
     Canvas canvas(out, bottomUp);
-
-    if (comp == kBiRle8 || comp == kBiRle4) {
+    if (rle) {
         size_t streamBytes = bitsBytes;
         if (h.sizeImage != 0 && h.sizeImage < streamBytes)
             streamBytes = h.sizeImage;
-        return DecodeRle(bits, streamBytes, comp == kBiRle4, table, tableSize, canvas, height);
+        return DecodeRle(bits, streamBytes, h.compression == kBiRle4, table, tableSize, canvas,
+                         height);
     }
-
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-    for (int64_t y = 0; y < height; y++) {
-        const uint8_t* row = bits + static_cast<size_t>(stride) * static_cast<size_t>(y);
-        for (int64_t x = 0; x < width; x++) {
-            uint32_t argb;
-            switch (bpp) {
-            case 1: {
-                const uint32_t index = (row[x / 8] >> (7 - x % 8)) & 1u;
-                argb = index < tableSize ? table[index] : kOpaque;
-                break;
-            }
-            case 4: {
-                const uint32_t index = (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
-                argb = index < tableSize ? table[index] : kOpaque;
-                break;
-            }
-            case 8: {
-                const uint32_t index = row[x];
-                argb = index < tableSize ? table[index] : kOpaque;
-                break;
-            }
-            case 24: {
-                const uint8_t* q = row + x * 3;
-                argb = kOpaque | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
-                break;
-            }
-            default: {
-                const uint32_t v = bpp == 16 ? U16(row + x * 2) : U32(row + x * 4);
-                argb = kOpaque | red.Get(v) << 16 | green.Get(v) << 8 | blue.Get(v);
-                break;
-            }
-            }
-            canvas.Put(x, y, argb);
-        }
-    }
+    DecodeRows(bits, stride, width, height, h.bitCount, table, tableSize, masks, canvas);
     return true;
 }
 

@@ -167,17 +167,11 @@ LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     INT_PTR handled = data->proc(hwnd, msg, wParam, lParam);
     if (handled)
         return handled;
-    switch (msg) {
-    case WM_CLOSE:
-        // Left to the default, the close request becomes IDCANCEL, as the close box gives.
+    // Left to the default, the close request becomes IDCANCEL, as the close box gives. A
+    // procedure that ignores OK or Cancel (or anything else) keeps its dialog open.
+    if (msg == WM_CLOSE)
         data->Command(IDCANCEL);
-        return 0;
-    case WM_COMMAND:
-        // A procedure that ignores OK or Cancel keeps its dialog open.
-        return 0;
-    default:
-        return 0;
-    }
+    return 0;
 }
 
 void SetControlText(DialogData::Control& c, const QString& raw)
@@ -304,6 +298,125 @@ DialogData* DataOf(HWND dialog)
     return static_cast<DialogData*>(w->layerData);
 }
 
+// The dialog's own widget: fixed size, the template's title, placed where the template
+// says in the owner's client area.
+DialogWidget* MakeDialogWidget(const VtDialogTemplate& tpl, HWND owner, DialogData* data)
+{
+    auto* dlg = new DialogWidget(BoxParent(owner), data);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint;
+    if (tpl.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    dlg->setWindowFlags(flags);
+    dlg->setFont(JapaneseFont(kDialogFontPixels));
+    dlg->setWindowTitle(ResText(tpl.title));
+    // The template's position is in the owner's client area, its size the client size.
+    QRect frame = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy);
+    QPoint origin(0, 0);
+    if (QWidget* client = ClientWidget(owner))
+        origin = client->mapToGlobal(QPoint(0, 0));
+    dlg->setFixedSize(frame.size());
+    dlg->move(origin + frame.topLeft());
+    return dlg;
+}
+
+// The dialog's window handle, owned by the owner's top-level window; its text shows as the
+// title. False if no handle could be made.
+bool WrapDialog(DialogData* data, const VtDialogTemplate& tpl, HWND top)
+{
+    DialogWidget* dlg = data->widget;
+    data->hwnd = WrapWidget(dlg, top, 0, DialogWndProc, true);
+    if (!data->hwnd)
+        return false;
+    VtWindow* dw = Win(data->hwnd);
+    dw->layerData = data;
+    dw->text = ToCp932(ResText(tpl.title));
+    QPointer<DialogWidget> guard(dlg);
+    dw->textSink = [guard](const QString& t) {
+        if (guard)
+            guard->setWindowTitle(t);
+    };
+    return true;
+}
+
+// One control of the template: its widget, its window handle inside the dialog, its text,
+// and for a push button the WM_COMMAND of a click.
+void AddControl(DialogData* data, const VtDialogItem& item)
+{
+    ControlKind kind = ClassifyControl(item.className, item.style);
+    QWidget* w = MakeControl(item, kind, data->widget);
+    int id = item.id == 0xFFFF ? -1 : item.id;
+    HWND ch = WrapWidget(w, data->hwnd, id, nullptr, false);
+    DialogData::Control c{id, kind, item.className, item.style, w, ch};
+    QString raw = kind == ControlKind::Icon ? QString() : ResText(item.text);
+    if (VtWindow* cw = Win(ch)) {
+        cw->style = item.style;
+        cw->text = ToCp932(raw);
+    }
+    SetControlText(c, raw);
+    data->controls.push_back(c);
+    size_t index = data->controls.size() - 1;
+    if (VtWindow* cw = Win(ch))
+        cw->textSink = [data, index](const QString& t) {
+            SetControlText(data->controls[index], t);
+        };
+    if (kind == ControlKind::DefPushButton && data->defaultId < 0)
+        data->defaultId = id;
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        QObject::connect(b, &QPushButton::clicked, b, [data, id] {
+            if (data->InputOn() && !data->ended)
+                data->Command(id);
+        });
+    }
+}
+
+// The first visible tab stop: WM_INITDIALOG's suggestion for the focus.
+const DialogData::Control* FirstTabStop(const DialogData& data)
+{
+    for (const auto& c : data.controls)
+        if ((c.style & WS_TABSTOP) && (c.style & WS_VISIBLE))
+            return &c;
+    return nullptr;
+}
+
+std::string TemplateName(LPCSTR templateName)
+{
+    return IS_INTRESOURCE(templateName) ? "#" + std::to_string((UINT_PTR)templateName)
+                                        : std::string(templateName);
+}
+
+// Shows the dialog with the focus where WM_INITDIALOG leaves it (the default button, else
+// the first tab stop, when the procedure returned TRUE) and runs its modal loop until
+// EndDialog, a quit message, or the dialog's end.
+void ShowAndRun(DialogData* data, HWND owner, LPCSTR templateName, INT_PTR focus,
+                const DialogData::Control* firstStop)
+{
+    DialogWidget* dlg = data->widget;
+    QPointer<DialogWidget> guard(dlg);
+    dlg->show();
+    if (focus) {
+        const DialogData::Control* def = data->ById(data->defaultId);
+        if (const DialogData::Control* f = def ? def : firstStop)
+            f->widget->setFocus(Qt::OtherFocusReason);
+    }
+    dlg->activateWindow();
+    auto session = std::make_shared<DialogSession>(data);
+    session->owner = owner;
+    session->hwnd = data->hwnd;
+    session->widget = dlg;
+    session->caption = dlg->windowTitle().toStdString();
+    if (VtWindow* now = Win(data->hwnd))
+        session->captionCp932 = now->text;
+    session->templateName = TemplateName(templateName);
+    BeginModal(session);
+    if (!RunModalLoop(data->ended)) {
+        data->ended = true;
+        data->result = IDCANCEL;
+    }
+    if (guard)
+        session->caption = dlg->windowTitle().toStdString();
+    EndModal(*session, (int)data->result);
+}
+
 }  // namespace
 }  // namespace vt
 
@@ -318,37 +431,13 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 
     auto data = std::make_unique<DialogData>();
     data->proc = proc;
-    HWND top = TopLevelOf(owner);
-    auto* dlg = new DialogWidget(BoxParent(owner), data.get());
+    DialogWidget* dlg = MakeDialogWidget(tpl, owner, data.get());
     data->widget = dlg;
-    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint;
-    if (tpl.style & WS_SYSMENU)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    dlg->setWindowFlags(flags);
-    dlg->setFont(JapaneseFont(kDialogFontPixels));
-    dlg->setWindowTitle(ResText(tpl.title));
-
-    // The template's position is in the owner's client area, its size the client size.
-    QRect frame = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy);
-    QPoint origin(0, 0);
-    if (QWidget* client = ClientWidget(owner))
-        origin = client->mapToGlobal(QPoint(0, 0));
-    dlg->setFixedSize(frame.size());
-    dlg->move(origin + frame.topLeft());
-
-    data->hwnd = WrapWidget(dlg, top, 0, DialogWndProc, true);
-    if (!data->hwnd) {
+    if (!WrapDialog(data.get(), tpl, TopLevelOf(owner))) {
         delete dlg;
         return -1;
     }
-    VtWindow* dw = Win(data->hwnd);
-    dw->layerData = data.get();
-    dw->text = ToCp932(ResText(tpl.title));
     QPointer<DialogWidget> guard(dlg);
-    dw->textSink = [guard](const QString& t) {
-        if (guard)
-            guard->setWindowTitle(t);
-    };
     // Should the owner take the dialog with it, the modal loop ends.
     QMetaObject::Connection gone = QObject::connect(dlg, &QObject::destroyed, [d = data.get()] {
         d->widget = nullptr;
@@ -357,78 +446,18 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
             d->result = IDCANCEL;
         }
     });
+    for (int i = 0; i < tpl.itemCount && tpl.items; i++)
+        AddControl(data.get(), tpl.items[i]);
 
-    for (int i = 0; i < tpl.itemCount && tpl.items; i++) {
-        const VtDialogItem& item = tpl.items[i];
-        ControlKind kind = ClassifyControl(item.className, item.style);
-        QWidget* w = MakeControl(item, kind, dlg);
-        int id = item.id == 0xFFFF ? -1 : item.id;
-        HWND ch = WrapWidget(w, data->hwnd, id, nullptr, false);
-        DialogData::Control c{id, kind, item.className, item.style, w, ch};
-        QString raw = kind == ControlKind::Icon ? QString() : ResText(item.text);
-        if (VtWindow* cw = Win(ch)) {
-            cw->style = item.style;
-            cw->text = ToCp932(raw);
-        }
-        SetControlText(c, raw);
-        data->controls.push_back(c);
-        size_t index = data->controls.size() - 1;
-        if (VtWindow* cw = Win(ch)) {
-            DialogData* d = data.get();
-            cw->textSink = [d, index](const QString& t) { SetControlText(d->controls[index], t); };
-        }
-        if (kind == ControlKind::DefPushButton && data->defaultId < 0)
-            data->defaultId = id;
-        if (auto* b = qobject_cast<QPushButton*>(w)) {
-            DialogData* d = data.get();
-            QObject::connect(b, &QPushButton::clicked, b, [d, id] {
-                if (d->InputOn() && !d->ended)
-                    d->Command(id);
-            });
-        }
-    }
-
-    // The first tab stop is WM_INITDIALOG's suggestion for the focus.
-    const DialogData::Control* firstStop = nullptr;
-    for (const auto& c : data->controls)
-        if ((c.style & WS_TABSTOP) && (c.style & WS_VISIBLE)) {
-            firstStop = &c;
-            break;
-        }
+    const DialogData::Control* firstStop = FirstTabStop(*data);
     INT_PTR result = 0;
     {
         OwnerLock lock(owner);
         INT_PTR focus = proc ? proc(data->hwnd, WM_INITDIALOG,
                                     (WPARAM)(firstStop ? firstStop->hwnd : nullptr), param)
                              : TRUE;
-        if (!data->ended) {
-            dlg->show();
-            if (focus) {
-                const DialogData::Control* def = data->ById(data->defaultId);
-                const DialogData::Control* f = def ? def : firstStop;
-                if (f)
-                    f->widget->setFocus(Qt::OtherFocusReason);
-            }
-            dlg->activateWindow();
-            auto session = std::make_shared<DialogSession>(data.get());
-            session->owner = owner;
-            session->hwnd = data->hwnd;
-            session->widget = dlg;
-            session->caption = dlg->windowTitle().toStdString();
-            if (VtWindow* now = Win(data->hwnd))
-                session->captionCp932 = now->text;
-            session->templateName = IS_INTRESOURCE(templateName)
-                                        ? "#" + std::to_string((UINT_PTR)templateName)
-                                        : std::string(templateName);
-            BeginModal(session);
-            if (!RunModalLoop(data->ended)) {
-                data->ended = true;
-                data->result = IDCANCEL;
-            }
-            if (guard)
-                session->caption = dlg->windowTitle().toStdString();
-            EndModal(*session, (int)data->result);
-        }
+        if (!data->ended)
+            ShowAndRun(data.get(), owner, templateName, focus, firstStop);
         result = data->result;
         if (guard)
             dlg->hide();

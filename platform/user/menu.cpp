@@ -17,7 +17,7 @@
 namespace vt {
 namespace {
 
-std::unordered_set<VtMenu*>& Live()
+std::unordered_set<VtMenu*>& LiveMenus()
 {
     static std::unordered_set<VtMenu*> live;
     return live;
@@ -48,7 +48,7 @@ VtMenu* NewMenu(VtMenu* parent)
     m->handle16 = nextHandle16++;
     if (nextHandle16 == 0)
         nextHandle16 = 1;
-    Live().insert(m);
+    LiveMenus().insert(m);
     return m;
 }
 
@@ -94,12 +94,13 @@ void ApplyState(VtMenu::Item& item)
     item.action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
 }
 
-void DestroyTree(VtMenu* m)
+// Frees a menu and its submenus, and the Qt menus made for them.
+void FreeMenuTree(VtMenu* m)
 {
     for (auto& item : m->items)
         if (item.sub)
-            DestroyTree(item.sub);
-    Live().erase(m);
+            FreeMenuTree(item.sub);
+    LiveMenus().erase(m);
     if (m->frame)
         FrameMenus().erase(m->frame);
     if (m->qmenu) {
@@ -111,7 +112,7 @@ void DestroyTree(VtMenu* m)
 
 }  // namespace
 
-bool IsMenu(HMENU menu) { return menu && Live().count(menu); }
+bool IsMenu(HMENU menu) { return menu && LiveMenus().count(menu); }
 
 void SendMenuSelect(HWND owner, UINT item, UINT flags, HMENU menu)
 {
@@ -264,7 +265,6 @@ QMenuBar* CreateMenuBar(HWND frame, HMENU menu, QWidget* parent)
             });
         }
     }
-    QObject::connect(bar, &QMenuBar::triggered, bar, [](QAction*) {});
     QObject::connect(bar, &QObject::destroyed, [menu, frame] {
         // The window's menu goes with its window.
         barsOpen.erase(frame);
@@ -273,7 +273,7 @@ QMenuBar* CreateMenuBar(HWND frame, HMENU menu, QWidget* parent)
             for (auto& item : menu->items)
                 if (!item.sub)
                     item.action = nullptr;
-            DestroyTree(menu);
+            FreeMenuTree(menu);
         }
     });
     return bar;
@@ -374,7 +374,7 @@ BOOL DestroyMenu(HMENU menu)
                 item.action = nullptr;
             }
     }
-    vt::DestroyTree(menu);
+    vt::FreeMenuTree(menu);
     return TRUE;
 }
 

@@ -21,12 +21,12 @@ const VtDialogItem versionItems[] = {
 };
 const VtDialogTemplate versionDialog = {DIALOG_STYLE, 10, 10, 220, 120,
                                         R("Vitrel for Windows のバージョン情報"), versionItems,
-                                        MENU_COUNT(versionItems)};
+                                        COUNT_OF(versionItems)};
 
 const VtResource entries[] = {
-    {VT_RT_MENU, "VT_MENU", menuBar, MENU_COUNT(menuBar)},
-    {VT_RT_MENU, "VT_POPUP", popupMenu, MENU_COUNT(popupMenu)},
-    {VT_RT_ACCEL, "VT_ACCEL", accelerators, MENU_COUNT(accelerators)},
+    {VT_RT_MENU, "VT_MENU", menuBar, COUNT_OF(menuBar)},
+    {VT_RT_MENU, "VT_POPUP", popupMenu, COUNT_OF(popupMenu)},
+    {VT_RT_ACCEL, "VT_ACCEL", accelerators, COUNT_OF(accelerators)},
     {VT_RT_DIALOG, "VT_HISCORE", &hiscoreDialog, 1},
     {VT_RT_DIALOG, "VT_PLAY", &playDialog, 1},
     {VT_RT_DIALOG, "VT_INFO", &infoDialog, 1},
@@ -36,4 +36,4 @@ const VtResource entries[] = {
 
 }  // namespace
 
-extern const VtResourceTable vtResources = {entries, MENU_COUNT(entries)};
+extern const VtResourceTable vtResources = {entries, COUNT_OF(entries)};

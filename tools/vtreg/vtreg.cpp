@@ -114,12 +114,12 @@ const char* TypeName(DWORD type)
     switch (type) {
     case REG_NONE: return "REG_NONE";
     case REG_SZ: return "REG_SZ";
-    case 2: return "REG_EXPAND_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
     case REG_BINARY: return "REG_BINARY";
     case REG_DWORD: return "REG_DWORD";
-    case 5: return "REG_DWORD_BIG_ENDIAN";
-    case 7: return "REG_MULTI_SZ";
-    case 11: return "REG_QWORD";
+    case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    case REG_QWORD: return "REG_QWORD";
     default: return nullptr;
     }
 }
@@ -137,7 +137,7 @@ std::string Hex(const std::string& bytes)
 
 std::string Shown(const VtRegValue& v)
 {
-    if (v.type == REG_SZ || v.type == 2)
+    if (v.type == REG_SZ || v.type == REG_EXPAND_SZ)
         return v.data.substr(0, v.data.find('\0'));
     if (v.type == REG_DWORD && v.data.size() <= 4) {
         DWORD n = 0;
