@@ -18,6 +18,7 @@
 #include "field/fieldwnd.h"
 #include "field/pattern.h"
 #include "field/render.h"
+#include "platform/user/internal.h"
 #include "state/appstate.h"
 
 namespace {
