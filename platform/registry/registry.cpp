@@ -141,8 +141,6 @@ LONG ErrorOf(int rc)
     }
 }
 
-LONG LastError(sqlite3* db) { return ErrorOf(sqlite3_errcode(db)); }
-
 // The platform's error for a failed system call on the hive's path.
 LONG ErrorOfErrno(int err)
 {
@@ -164,6 +162,16 @@ LONG ErrorOfErrno(int err)
     default:
         return ERROR_REGISTRY_IO_FAILED;
     }
+}
+
+// The error of the last failed call on db; a file that could not be opened by its system
+// error (a folder we may not write in is no missing path).
+LONG LastError(sqlite3* db)
+{
+    int rc = sqlite3_errcode(db);
+    if ((rc & 0xFF) == SQLITE_CANTOPEN && sqlite3_system_errno(db))
+        return ErrorOfErrno(sqlite3_system_errno(db));
+    return ErrorOf(rc);
 }
 
 // Our own hive, an empty file or no file at all may be opened for writing; anything else
@@ -322,15 +330,22 @@ sqlite3* OpenHive(LONG* error)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     if (int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
-        *error = ErrorOf(db ? sqlite3_extended_errcode(db) : rc);
-        if (*error == ERROR_PATH_NOT_FOUND && access(path.c_str(), F_OK) == 0)
-            *error = ERROR_ACCESS_DENIED;  // there, but not for us to open
+        *error = db ? LastError(db) : ErrorOf(rc);
+        // SQLite tells a file it may not create from one that is missing only by the last
+        // open it tried: ask the folder.
+        std::string folder = path.substr(0, path.rfind('/'));
+        if (*error == ERROR_PATH_NOT_FOUND && access(folder.c_str(), F_OK) == 0 &&
+            access(folder.c_str(), W_OK | X_OK) != 0)
+            *error = ErrorOfErrno(errno);
         sqlite3_close_v2(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     if (!IsOurs(db)) {
-        *error = ERROR_BADDB;
+        // Another program's tables or damaged pages; or the hive could not be read here.
+        *error = LastError(db);
+        if (*error == ERROR_SUCCESS)
+            *error = ERROR_BADDB;
         sqlite3_close_v2(db);
         return nullptr;
     }

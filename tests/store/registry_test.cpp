@@ -636,6 +636,22 @@ TEST_F(Registry, AReadOnlyHiveFailsAsAccessDenied)
     chmod(home.c_str(), 0700);
 }
 
+TEST_F(Registry, AFolderThatCannotBeWrittenFailsAsAccessDeniedAndIsReported)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes in a folder regardless of its mode";
+    ASSERT_EQ(chmod(home.c_str(), 0500), 0);
+    ::testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    chmod(home.c_str(), 0700);
+    EXPECT_NE(said.find(home), std::string::npos) << said;
+    EXPECT_NE(said.find("will not be saved"), std::string::npos) << said;
+}
+
 // A data folder that cannot be used: the calls fail as a missing path, and the program
 // says once, naming the folder, that nothing will be saved.
 struct UnusableFolder {
