@@ -50,10 +50,7 @@ void OpenDialog(LPCSTR name, DLGPROC proc, FARPROC instance)
 
 void SetMode(bool challenge)
 {
-    if (challenge)
-        app.appFlags |= AF_CHALLENGE;
-    else
-        app.appFlags &= ~AF_CHALLENGE;
+    SetAppFlag(AF_CHALLENGE, challenge);
     CheckMenuItem(app.hMainMenu, IDM_NORMAL, CheckFlag(!challenge));
     CheckMenuItem(app.hMainMenu, IDM_CHALLENGE, CheckFlag(challenge));
     CheckMenuItem(app.hPopupMenu, IDM_NORMAL, CheckFlag(!challenge));

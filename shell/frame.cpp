@@ -20,10 +20,7 @@ bool refitting;
 
 void SetInactive(bool inactive)
 {
-    if (inactive)
-        app.appFlags |= AF_INACTIVE;
-    else
-        app.appFlags &= ~AF_INACTIVE;
+    SetAppFlag(AF_INACTIVE, inactive);
     PauseMusic(inactive ? 1 : 0);
 }
 

@@ -52,7 +52,6 @@ void FitFrame()
 
 void FitWindow()
 {
-    UINT expandState;
 #ifdef VT_BUILD16
     int16_t need = (int16_t)(GetSystemMetrics(SM_CYCAPTION) + (app.levelRows + 1) * app.expandSize);
 #else
@@ -60,13 +59,9 @@ void FitWindow()
                    app.menuHeight;
 #endif
     // A frame exactly as tall as the screen does not fit.
-    if (need >= GetSystemMetrics(SM_CYSCREEN)) {
-        app.appFlags &= ~AF_EXPAND_FITS;
-        expandState = MF_BYCOMMAND | MF_GRAYED;
-    } else {
-        app.appFlags |= AF_EXPAND_FITS;
-        expandState = MF_BYCOMMAND | MF_ENABLED;
-    }
+    const bool fits = need < GetSystemMetrics(SM_CYSCREEN);
+    SetAppFlag(AF_EXPAND_FITS, fits);
+    const UINT expandState = MF_BYCOMMAND | (fits ? MF_ENABLED : MF_GRAYED);
     EnableMenuItem(app.hMainMenu, IDM_EXPAND, expandState);
     EnableMenuItem(app.hPopupMenu, IDM_EXPAND, expandState);
 

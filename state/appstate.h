@@ -99,5 +99,11 @@ struct AppState {
 
 extern AppState app;
 
+// Sets or clears bits of appFlags.
+inline void SetAppFlag(NativeUint flag, bool on)
+{
+    app.appFlags = static_cast<NativeUint>(on ? app.appFlags | flag : app.appFlags & ~flag);
+}
+
 // The mode index of the high-score tables: 1 in challenge mode, else 0.
 inline int CurrentMode() { return (app.appFlags & AF_CHALLENGE) ? 1 : 0; }
