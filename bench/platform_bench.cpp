@@ -4,8 +4,13 @@
 // 20 x 15 cells) of 64 pixels from 32-pixel tiles of the pattern, each through its own
 // memory context (CreateCompatibleDC, SelectObject, StretchBlt, SelectObject, DeleteDC) onto
 // a 22 x 16-cell window. BM_PlainCopy: one QPainter drawImage of 302 x 64 x 64 pixels onto
-// a surface of the same size.
+// a surface of the same size. BM_DrawOverCopy: the two interleaved, one of each per round,
+// and the median of the per-round ratios of their CPU times (counter "ratio"): the figure
+// that matters, and one that load on the machine moves far less than either time alone.
 #include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QImage>
@@ -55,17 +60,22 @@ void Tile(HDC hdc, int col, int row, int code)
     DeleteDC(mem);
 }
 
+void DrawField()
+{
+    HDC hdc = GetDC(window);
+    Tile(hdc, 0, 0, 8);
+    Tile(hdc, kCols + 1, 0, 8);
+    for (int row = 0; row < kRows; row++)
+        for (int col = 0; col < kCols; col++)
+            Tile(hdc, col + 1, row, (col * 7 + row) % 18);
+    ReleaseDC(window, hdc);
+    benchmark::DoNotOptimize(GetPixel(hdc, 0, 0));
+}
+
 void BM_FieldDraw(benchmark::State& state)
 {
     for (auto _ : state) {
-        HDC hdc = GetDC(window);
-        Tile(hdc, 0, 0, 8);
-        Tile(hdc, kCols + 1, 0, 8);
-        for (int row = 0; row < kRows; row++)
-            for (int col = 0; col < kCols; col++)
-                Tile(hdc, col + 1, row, (col * 7 + row) % 18);
-        ReleaseDC(window, hdc);
-        benchmark::DoNotOptimize(GetPixel(hdc, 0, 0));
+        DrawField();
         state.PauseTiming();
         QCoreApplication::processEvents();  // shows it, as the next loop turn would
         state.ResumeTiming();
@@ -74,20 +84,57 @@ void BM_FieldDraw(benchmark::State& state)
 }
 BENCHMARK(BM_FieldDraw)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainCopy(benchmark::State& state)
-{
-    // 302 x 64 x 64 pixels = 1208 x 1024.
-    QImage source(1208, 1024, QImage::Format_RGB32);
-    source.fill(qRgb(1, 2, 3));
-    QImage target(kWidth, kHeight, QImage::Format_RGB32);
-    for (auto _ : state) {
+// 302 x 64 x 64 pixels = 1208 x 1024.
+struct PlainCopy {
+    QImage source{1208, 1024, QImage::Format_RGB32};
+    QImage target{kWidth, kHeight, QImage::Format_RGB32};
+    PlainCopy() { source.fill(qRgb(1, 2, 3)); }
+    void Run()
+    {
         QPainter p(&target);
         p.drawImage(0, 0, source);
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }
+};
+
+void BM_PlainCopy(benchmark::State& state)
+{
+    PlainCopy copy;
+    for (auto _ : state)
+        copy.Run();
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_DrawOverCopy(benchmark::State& state)
+{
+    PlainCopy copy;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double t0 = ThreadCpuSeconds();
+        DrawField();
+        const double t1 = ThreadCpuSeconds();
+        copy.Run();
+        const double t2 = ThreadCpuSeconds();
+        if (t2 > t1)
+            ratios.push_back((t1 - t0) / (t2 - t1));
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+    }
+}
+BENCHMARK(BM_DrawOverCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

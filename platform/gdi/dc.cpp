@@ -16,10 +16,18 @@
 namespace vt {
 namespace {
 
-std::unordered_set<HDC>& LiveDCs()
+// Device contexts are made and dropped for every tile drawn, so their memory is kept for
+// reuse instead of freed: every context ever made stays in `made` (a handle is checked
+// against it), and a context is live while its flag says so.
+struct DcPool {
+    std::unordered_set<HDC> made;
+    std::vector<VtDC*> spare;
+    HDC recent[2] = {nullptr, nullptr};  // the contexts looked up last, to spare the hash
+};
+DcPool& Pool()
 {
-    static std::unordered_set<HDC> s;
-    return s;
+    static DcPool pool;
+    return pool;
 }
 
 std::unordered_set<HGDIOBJ>& LiveObjects()
@@ -41,18 +49,39 @@ VtGdiObject* StockBitmap()
     return stock;
 }
 
-VtDC* Dc(HDC hdc) { return hdc && LiveDCs().count(hdc) ? hdc : nullptr; }
+bool IsSlot(HDC hdc)
+{
+    DcPool& pool = Pool();
+    if (hdc == pool.recent[0] || hdc == pool.recent[1])
+        return true;
+    if (!pool.made.count(hdc))
+        return false;
+    pool.recent[1] = pool.recent[0];
+    pool.recent[0] = hdc;
+    return true;
+}
+
+VtDC* Dc(HDC hdc) { return hdc && IsSlot(hdc) && hdc->live ? hdc : nullptr; }
 
 HDC NewDC(VtDC::Kind kind, HWND hwnd)
 {
-    auto* dc = new VtDC;
+    DcPool& pool = Pool();
+    VtDC* dc;
+    if (!pool.spare.empty()) {
+        dc = pool.spare.back();
+        pool.spare.pop_back();
+        *dc = VtDC{};
+    } else {
+        dc = new VtDC;
+        pool.made.insert(dc);
+    }
     dc->kind = kind;
     dc->hwnd = hwnd;
+    dc->live = true;
     if (kind == VtDC::Memory) {
         dc->bitmap = StockBitmap();
         dc->bitmap->selected++;
     }
-    LiveDCs().insert(dc);
     return dc;
 }
 
@@ -60,8 +89,8 @@ void FreeDC(VtDC* dc)
 {
     if (dc->bitmap)
         dc->bitmap->selected--;
-    LiveDCs().erase(dc);
-    delete dc;
+    *dc = VtDC{};
+    Pool().spare.push_back(dc);
 }
 
 // Reusable column map: no allocation per transfer once it has grown.
@@ -86,6 +115,120 @@ void Double(const QRgb* in, QRgb* out, int count)
         out[2 * i] = out[2 * i + 1] = in[i];
 }
 
+// A transfer's rectangles with the mirroring taken out of their extents: every extent
+// positive, flipX / flipY telling which way the source is read.
+struct Transfer {
+    int x, y, w, h;      // destination
+    int sx, sy, sw, sh;  // source
+    bool flipX, flipY;
+};
+
+// Negative extents mirror, as on the platform.
+Transfer Normalise(int x, int y, int w, int h, int sx, int sy, int sw, int sh)
+{
+    Transfer t{x, y, w, h, sx, sy, sw, sh, (w < 0) != (sw < 0), (h < 0) != (sh < 0)};
+    if (t.w < 0) {
+        t.x += t.w;
+        t.w = -t.w;
+    }
+    if (t.h < 0) {
+        t.y += t.h;
+        t.h = -t.h;
+    }
+    if (t.sw < 0) {
+        t.sx += t.sw;
+        t.sw = -t.sw;
+    }
+    if (t.sh < 0) {
+        t.sy += t.sh;
+        t.sh = -t.sh;
+    }
+    return t;
+}
+
+// Nearest source pixel of each destination pixel, by its centre: source index of
+// destination d is floor((2d + 1) * sn / (2 dn)), stepped without dividing. An enlargement
+// by k thus repeats every source pixel k times.
+struct Stepper {
+    int64_t i, rem, step, denom;
+    Stepper(int64_t d, int64_t dn, int64_t sn)
+        : i(((2 * d + 1) * sn) / (2 * dn)), rem(((2 * d + 1) * sn) % (2 * dn)), step(2 * sn),
+          denom(2 * dn)
+    {
+    }
+    void Next()
+    {
+        rem += step;
+        while (rem >= denom) {
+            rem -= denom;
+            i++;
+        }
+    }
+};
+
+// Which source column each of the n destination columns from x0 reads. A whole
+// enlargement by k (1 included) of columns all inside the source needs no map: each source
+// pixel from `first` on becomes k destination pixels. Otherwise map[i] is the column of
+// destination x0 + i, -1 outside the source.
+struct Columns {
+    int k = 0;
+    int first = 0;
+    const std::vector<int>* map = nullptr;
+};
+
+Columns MapColumns(const Transfer& t, int x0, int n, int fromW)
+{
+    Columns c;
+    if (!t.flipX && t.w % t.sw == 0) {
+        const int64_t k = t.w / t.sw, offset = int64_t(x0) - t.x;
+        const int64_t first = t.sx + offset / k, last = t.sx + (offset + n - 1) / k;
+        if (offset % k == 0 && n % k == 0 && first >= 0 && last < fromW) {
+            c.k = static_cast<int>(k);
+            c.first = static_cast<int>(first);
+            return c;
+        }
+    }
+    std::vector<int>& cols = ColumnMap();
+    cols.resize(static_cast<size_t>(n));
+    Stepper st(x0 - t.x, t.w, t.sw);
+    for (int i = 0; i < n; i++, st.Next()) {
+        int64_t col = t.sx + (t.flipX ? t.sw - 1 - st.i : st.i);
+        cols[i] = (col < 0 || col >= fromW) ? -1 : static_cast<int>(col);
+    }
+    c.map = &cols;
+    return c;
+}
+
+// One destination row of n pixels from the source row in.
+void CopyRow(const QRgb* in, QRgb* out, int n, const Columns& c)
+{
+    if (c.k == 1) {
+        std::memcpy(out, in + c.first, static_cast<size_t>(n) * 4);
+    } else if (c.k == 2) {
+        Double(in + c.first, out, n / 2);
+    } else if (c.k > 2) {
+        const QRgb* p = in + c.first;
+        for (int i = 0; i < n / c.k; i++)
+            std::fill_n(out + i * c.k, c.k, p[i]);
+    } else {
+        const std::vector<int>& cols = *c.map;
+        for (int i = 0; i < n; i++)
+            if (cols[i] >= 0)
+                out[i] = in[cols[i]];
+    }
+}
+
+// Asks for the destination's cache lines a few rows ahead: the rows of one transfer lie a
+// whole surface width apart, a stride the hardware does not foresee.
+void PrefetchRow(const QRgb* row, int n)
+{
+    const char* p = reinterpret_cast<const char*>(row);
+    for (int b = 0; b < n * 4; b += 64)
+        __builtin_prefetch(p + b, 1, 3);
+}
+
+constexpr int kPrefetchRows = 3;
+
 }  // namespace
 
 QImage* Target(HDC hdc, HWND* window)
@@ -105,7 +248,20 @@ QImage* Target(HDC hdc, HWND* window)
     return surface;
 }
 
-bool IsGdiObject(HGDIOBJ obj) { return obj && LiveObjects().count(obj); }
+namespace {
+// The bitmap looked up last (a tile's pattern is selected again and again).
+HGDIOBJ recentObject = nullptr;
+}  // namespace
+
+bool IsGdiObject(HGDIOBJ obj)
+{
+    if (obj && obj == recentObject)
+        return true;
+    if (!obj || !LiveObjects().count(obj))
+        return false;
+    recentObject = obj;
+    return true;
+}
 
 }  // namespace vt
 
@@ -185,6 +341,8 @@ BOOL DeleteObject(HGDIOBJ obj)
     if (!vt::IsGdiObject(obj) || obj->selected > 0)
         return FALSE;
     vt::LiveObjects().erase(obj);
+    if (vt::recentObject == obj)
+        vt::recentObject = nullptr;
     delete obj;
     return TRUE;
 }
@@ -199,96 +357,33 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
     QImage* from = vt::Target(src, nullptr);
     if (!to || !from || w == 0 || h == 0 || sw == 0 || sh == 0)
         return FALSE;
-    // Negative extents mirror, as on the platform.
-    bool flipX = (w < 0) != (sw < 0), flipY = (h < 0) != (sh < 0);
-    if (w < 0) {
-        x += w;
-        w = -w;
-    }
-    if (h < 0) {
-        y += h;
-        h = -h;
-    }
-    if (sw < 0) {
-        sx += sw;
-        sw = -sw;
-    }
-    if (sh < 0) {
-        sy += sh;
-        sh = -sh;
-    }
-    const int x0 = std::max(x, 0), x1 = std::min<long long>(int64_t(x) + w, to->width());
-    const int y0 = std::max(y, 0), y1 = std::min<long long>(int64_t(y) + h, to->height());
+    const vt::Transfer t = vt::Normalise(x, y, w, h, sx, sy, sw, sh);
+    const int x0 = std::max(t.x, 0), x1 = std::min<long long>(int64_t(t.x) + t.w, to->width());
+    const int y0 = std::max(t.y, 0), y1 = std::min<long long>(int64_t(t.y) + t.h, to->height());
     if (x0 >= x1 || y0 >= y1)
         return TRUE;
 
-    const int fromW = from->width(), fromH = from->height();
     const int n = x1 - x0;
-    // Nearest source pixel of each destination pixel, by its centre: source index of
-    // destination d is floor((2d + 1) * sn / (2 dn)), stepped without dividing. An
-    // enlargement by k thus repeats every source pixel k times.
-    struct Stepper {
-        int64_t i, rem, step, denom;
-        Stepper(int64_t d, int64_t dn, int64_t sn)
-            : i(((2 * d + 1) * sn) / (2 * dn)), rem(((2 * d + 1) * sn) % (2 * dn)), step(2 * sn),
-              denom(2 * dn)
-        {
-        }
-        void Next()
-        {
-            rem += step;
-            while (rem >= denom) {
-                rem -= denom;
-                i++;
-            }
-        }
-    };
-    std::vector<int>& cols = vt::ColumnMap();
-    cols.resize(static_cast<size_t>(n));
-    bool inside = true;
-    {
-        Stepper st(x0 - x, w, sw);
-        for (int i = 0; i < n; i++, st.Next()) {
-            int64_t c = sx + (flipX ? sw - 1 - st.i : st.i);
-            cols[i] = (c < 0 || c >= fromW) ? -1 : static_cast<int>(c);
-            inside = inside && cols[i] >= 0;
-        }
-    }
-    // A whole enlargement by k (1 included) of pixels all inside the source: each source
-    // pixel becomes k destination pixels.
-    int k = 0;
-    if (inside && !flipX && w % sw == 0 && (x0 - x) % (w / sw) == 0 && n % (w / sw) == 0)
-        k = w / sw;
+    const vt::Columns cols = vt::MapColumns(t, x0, n, from->width());
+    const int fromH = from->height();
     const ptrdiff_t stride = to->bytesPerLine() / 4;
     QRgb* base = reinterpret_cast<QRgb*>(to->bits());
     const QRgb* srcBase = reinterpret_cast<const QRgb*>(from->constBits());
     const ptrdiff_t srcStride = from->bytesPerLine() / 4;
     int64_t lastRow = -1;
     const QRgb* lastOut = nullptr;
-    Stepper rs(y0 - y, h, sh);
+    vt::Stepper rs(y0 - t.y, t.h, t.sh);
     for (int dy = y0; dy < y1; dy++, rs.Next()) {
-        int64_t s = sy + (flipY ? sh - 1 - rs.i : rs.i);
+        int64_t s = t.sy + (t.flipY ? t.sh - 1 - rs.i : rs.i);
         if (s < 0 || s >= fromH)
             continue;  // outside the source: the destination keeps its pixels
         QRgb* out = base + static_cast<ptrdiff_t>(dy) * stride + x0;
-        if (s == lastRow && lastOut) {
+        if (dy + vt::kPrefetchRows < y1)
+            vt::PrefetchRow(out + vt::kPrefetchRows * stride, n);
+        if (s == lastRow && lastOut)
             std::memcpy(out, lastOut, static_cast<size_t>(n) * 4);  // a repeated row
-        } else {
-            const QRgb* in = srcBase + static_cast<ptrdiff_t>(s) * srcStride;
-            if (k == 1) {
-                std::memcpy(out, in + cols[0], static_cast<size_t>(n) * 4);
-            } else if (k == 2) {
-                vt::Double(in + cols[0], out, n / 2);
-            } else if (k > 2) {
-                const QRgb* p = in + cols[0];
-                for (int i = 0; i < n / k; i++)
-                    std::fill_n(out + i * k, k, p[i]);
-            } else {
-                for (int i = 0; i < n; i++)
-                    if (cols[i] >= 0)
-                        out[i] = in[cols[i]];
-            }
-        }
+        else
+            vt::CopyRow(srcBase + static_cast<ptrdiff_t>(s) * srcStride, out, n, cols);
         lastRow = s;
         lastOut = out;
     }

@@ -17,6 +17,7 @@ struct VtDC {
     Kind kind = Window;
     HWND hwnd = nullptr;            // Window: whose client surface
     VtGdiObject* bitmap = nullptr;  // Memory: the selected bitmap
+    bool live = false;              // false once released or deleted (its slot waits for reuse)
 };
 
 namespace vt {
