@@ -190,6 +190,28 @@ class Expand(Session):
         self.assertTrue(vtdrive.Field(PATTERN, small, 12, 9).is_field(prog.shot(small[0])))
 
 
+class StoredNumbers(Session):
+    def test_a_cell_edge_and_a_position_out_of_range_leave_the_window_on_the_screen(self):
+        prog = self.start()
+        menu_bar = self.frame(prog)[5] - 320
+        prog.stop()
+        env = dict(os.environ, VT_HOME=self.home)
+        for key, name, value in (("Option", "Expand", 1), ("Option", "ExpandSize", 0x10000000),
+                                 ("System", "PositionX", 0x7FFFFFFF),
+                                 ("System", "PositionY", 0x80000000)):
+            subprocess.run([VTREG, "add", r"HKCU\Software\Corvane\Vitrel" "\\" + key, "/v", name,
+                            "/t", "REG_DWORD", "/d", str(value), "/f"],
+                           env=env, check=True, capture_output=True)
+        again = self.start()
+        w = self.frame(again)
+        # The enlarged display at its default 64 pixels; the frame brought back onto the
+        # 1280 x 1024 screen: its top edge on it, and 32 pixels of its width.
+        self.assertEqual((w[4], w[5] - menu_bar), (896, 640))
+        self.assertEqual(w[2], 1280 - 32)
+        self.assertGreaterEqual(w[3], 0)
+        self.assertLess(w[3], 1024 - 32 + 1)
+
+
 class PopupMenu(Session):
     def test_right_click_menu_switches_level_and_mode(self):
         prog = self.start()
