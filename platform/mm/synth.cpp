@@ -130,15 +130,24 @@ void SDLCALL Render(void*, Uint8* stream, int len)
     int todo = count;
     if (endFrames && frames + todo > endFrames)
         todo = static_cast<int>(endFrames - frames);
-    scratch.resize(static_cast<size_t>(std::max(todo, 0)) * 2 + 2);
-    if (todo > 0)
-        Synthesize(scratch.data(), todo);
     short* out = reinterpret_cast<short*>(stream);
-    for (int i = 0; i < count; i++)
-        for (int c = 0; c < channels; c++)
-            out[i * channels + c] = i < todo ? (channels == 1 ? static_cast<short>((scratch[2 * i] + scratch[2 * i + 1]) / 2)
-                                                              : (c < 2 ? scratch[2 * i + c] : 0))
-                                             : 0;
+    if (channels == 2) {
+        // The device's own layout: straight into its buffer.
+        if (todo > 0)
+            Synthesize(out, todo);
+        std::memset(out + 2 * todo, 0, sizeof(short) * 2 * size_t(count - todo));
+    } else {
+        scratch.resize(static_cast<size_t>(todo) * 2 + 2);
+        if (todo > 0)
+            Synthesize(scratch.data(), todo);
+        for (int i = 0; i < count; i++)
+            for (int c = 0; c < channels; c++)
+                out[i * channels + c] =
+                    i >= todo      ? 0
+                    : channels == 1 ? static_cast<short>((scratch[2 * i] + scratch[2 * i + 1]) / 2)
+                    : c < 2         ? scratch[2 * i + c]
+                                    : 0;
+    }
     frames += todo;
     if ((endFrames && frames >= endFrames) || Lib().fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) {
         ended = true;
