@@ -11,6 +11,8 @@ namespace vt::mm {
 
 namespace {
 
+constexpr int DEVICE_FRAMES = 2048;
+
 enum class Device { Untried, Open, Missing };
 Device device = Device::Untried;
 bool exitHookSet = false;
@@ -80,7 +82,9 @@ bool AudioOpen()
     Lib().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (Lib().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    if (Lib().Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // 2048 frames a buffer (46 ms): half the wake-ups of 1024 while the music plays, which
+    // is most of what the audio thread costs beside the synthesizer.
+    if (Lib().Mix_OpenAudio(44100, AUDIO_S16SYS, 2, DEVICE_FRAMES) != 0) {
         Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
