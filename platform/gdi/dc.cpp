@@ -123,26 +123,23 @@ struct Transfer {
     bool flipX, flipY;
 };
 
+// A negative extent starts at the other end: the span [origin + extent, origin).
+void MakePositive(int& origin, int& extent)
+{
+    if (extent < 0) {
+        origin += extent;
+        extent = -extent;
+    }
+}
+
 // Negative extents mirror, as on the platform.
 Transfer Normalise(int x, int y, int w, int h, int sx, int sy, int sw, int sh)
 {
     Transfer t{x, y, w, h, sx, sy, sw, sh, (w < 0) != (sw < 0), (h < 0) != (sh < 0)};
-    if (t.w < 0) {
-        t.x += t.w;
-        t.w = -t.w;
-    }
-    if (t.h < 0) {
-        t.y += t.h;
-        t.h = -t.h;
-    }
-    if (t.sw < 0) {
-        t.sx += t.sw;
-        t.sw = -t.sw;
-    }
-    if (t.sh < 0) {
-        t.sy += t.sh;
-        t.sh = -t.sh;
-    }
+    MakePositive(t.x, t.w);
+    MakePositive(t.y, t.h);
+    MakePositive(t.sx, t.sw);
+    MakePositive(t.sy, t.sh);
     return t;
 }
 
