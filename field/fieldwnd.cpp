@@ -89,6 +89,22 @@ LRESULT OnCreate(HWND hwnd)
         }
     }
     ReleaseDC(hwnd, hdc);
+    if (!IsWindow(hwnd)) {
+        // The session ended while a box was open: the window is gone, and its WM_DESTROY
+        // found no record yet. The record, and a pattern loaded since, go here.
+        if (hPattern != nullptr) {
+            DeleteObject(hPattern);
+            hPattern = nullptr;
+        }
+#ifdef VT_BUILD16
+        LocalUnlock(handle);
+        LocalFree(handle);
+#else
+        std::free(field);
+#endif
+        currentField = nullptr;
+        return 0;
+    }
     const bool loaded = (field->flags & FS_LOADED) != 0;
 #ifdef VT_BUILD16
     SetWindowWord(hwnd, 0, handle);
