@@ -310,6 +310,9 @@ TEST_F(SequencerTest, OpenTakesThePathUpToItsTypeAndLoadsOnlyMidiFiles)
 
 TEST_F(SequencerTest, FilesThatAreNotRegularAreNotPlayableAndNeverBlock)
 {
+    // The device opens on this thread, as in the program: SDL frees the state it keeps for
+    // each calling thread only for threads it started itself.
+    Ask("capability waveaudio can play wait");
     for (const auto& c : kNotRegular) {
         SCOPED_TRACE(c.what);
         const std::string path = c.make(dir);
