@@ -5,7 +5,6 @@ Paths come from the environment: VT_E2E_VITR32, VT_E2E_VITR, VT_E2E_VTREG, VT_E2
 
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
@@ -35,21 +34,6 @@ class Started(vtdrive.Program):
         self.proc = subprocess.Popen([exe], cwd=DATA, env=full, stdout=self.log,
                                      stderr=subprocess.STDOUT)
         self.said = b""
-
-    def stop(self):
-        """Ends the program as the session's end does, and keeps everything it printed."""
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                pass
-        try:
-            with open(self.log.name, "rb") as f:
-                self.said = f.read()
-        except OSError:
-            pass
-        super().stop()
 
 
 class Store(unittest.TestCase):

@@ -205,6 +205,7 @@ class Program:
                 self.proc.kill()
                 self.proc.wait()
         out = self.all_output()
+        self.said = out  # what it printed, for the test to read after the end
         log = getattr(self, "log", None)
         if log is not None:
             log.close()

@@ -401,14 +401,12 @@ off_t SizeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-// The values stored in registry.db itself, its log left out.
-long long ValuesInHiveFile(const std::string& path)
+// The number of values a reader finds when it opens the hive by name (flags as given).
+long long CountValues(const std::string& name, int flags)
 {
     sqlite3* db = nullptr;
     long long n = -1;
-    std::string uri = "file:" + path + "?immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK) {
         sqlite3_stmt* q = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT count(*) FROM vt_values", -1, &q, nullptr) ==
                 SQLITE_OK &&
@@ -420,21 +418,16 @@ long long ValuesInHiveFile(const std::string& path)
     return n;
 }
 
+// The values stored in registry.db itself, its log left out.
+long long ValuesInHiveFile(const std::string& path)
+{
+    return CountValues("file:" + path + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
 // The values another copy sees in the hive now, its log included.
 long long ValuesInHive(const std::string& path)
 {
-    sqlite3* db = nullptr;
-    long long n = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM vt_values", -1, &q, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW)
-            n = sqlite3_column_int64(q, 0);
-        sqlite3_finalize(q);
-    }
-    sqlite3_close_v2(db);
-    return n;
+    return CountValues(path, SQLITE_OPEN_READONLY);
 }
 
 TEST_F(Registry, TheLogStaysSmallWhileWritingAndIsFoldedIntoTheHiveAtExit)
