@@ -11,10 +11,12 @@
 #include <iterator>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mm/internal.h"
 #include "platform/mm/libs.h"
+#include "platform/posted.h"
 
 namespace vt::mm {
 
@@ -27,6 +29,7 @@ struct Sequencer {
     std::string alias;
     int id = 0;
     HWND notifyWnd = nullptr;  // callback window of the play still waiting for its end
+    HWND endWnd = nullptr;     // window told of the end, which may not have read it yet
     unsigned playGen = 0;      // the play whose end counts
 };
 Sequencer seq;
@@ -41,11 +44,26 @@ void Post(HWND wnd, WPARAM code)
         PostMessageA(wnd, MM_MCINOTIFY, code, seq.id);
 }
 
-// A play that is waiting for its end is cut short or replaced.
+// A command that comes after the end of a play but before its window has read the notice
+// overtakes the end: the notice is taken back, as if the command had come first. Otherwise a
+// stop or a pause would be followed by a notice that starts the music again.
+bool TakeBackEnd()
+{
+    HWND wnd = std::exchange(seq.endWnd, nullptr);
+    return wnd && TakeBackPosted(wnd, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, seq.id);
+}
+
+// The window waits for the end of a play, or has not read the notice of its end.
+bool Waiting() { return seq.notifyWnd || seq.endWnd; }
+
+// A play that is waiting for its end, or whose end is still unread, is cut short or replaced:
+// its window is told that instead.
 void Cancel(WPARAM code)
 {
-    HWND wnd = seq.notifyWnd;
-    seq.notifyWnd = nullptr;
+    HWND wnd = std::exchange(seq.notifyWnd, nullptr);
+    const HWND ended = seq.endWnd;
+    if (TakeBackEnd())
+        wnd = ended;
     seq.playGen = ++generation;
     Post(wnd, code);
 }
@@ -56,9 +74,8 @@ void Finished(unsigned gen)
     if (seq.state != Seq::Playing || gen != seq.playGen)
         return;
     seq.state = Seq::Ended;
-    HWND wnd = seq.notifyWnd;
-    seq.notifyWnd = nullptr;
-    Post(wnd, MCI_NOTIFY_SUCCESSFUL);
+    seq.endWnd = std::exchange(seq.notifyWnd, nullptr);
+    Post(seq.endWnd, MCI_NOTIFY_SUCCESSFUL);
 }
 
 }  // namespace
@@ -271,7 +288,7 @@ MCIERROR OnPlay(const Command& c)
     if (!c.KeywordsAre({}))
         return MCIERR_UNRECOGNIZED_KEYWORD;
     Sync();
-    if (seq.notifyWnd)
+    if (Waiting())
         Cancel(MCI_NOTIFY_SUPERSEDED);
     switch (seq.state) {
     case Seq::AtStart:
@@ -282,6 +299,7 @@ MCIERROR OnPlay(const Command& c)
         break;
     case Seq::Ended:
         // Nothing is left to play: the play is complete at once.
+        seq.endWnd = c.notify ? c.callback : nullptr;
         return c.Done();
     default:
         break;
@@ -313,7 +331,7 @@ MCIERROR OnSeek(const Command& c)
     if (!Is(c.words[3], "start"))
         return MCIERR_OUTOFRANGE;
     Sync();
-    if (seq.notifyWnd)
+    if (Waiting())
         Cancel(MCI_NOTIFY_ABORTED);
     ++generation;
     SynthRewind();
@@ -333,8 +351,10 @@ MCIERROR Halt(const Command& c, Seq halted)
     } else if (seq.state == Seq::Paused && halted == Seq::Stopped) {
         seq.state = Seq::Stopped;
     }
-    if (halted == Seq::Stopped && seq.notifyWnd)
+    if (halted == Seq::Stopped && Waiting())
         Cancel(MCI_NOTIFY_ABORTED);
+    else if (halted == Seq::Paused)
+        TakeBackEnd();  // the play that resumes reports the end at once
     return c.Done();
 }
 
@@ -367,7 +387,7 @@ void CloseSequencer(bool quietly)
     if (seq.state == Seq::Closed)
         return;
     if (quietly)
-        seq.notifyWnd = nullptr;
+        seq.notifyWnd = seq.endWnd = nullptr;
     Cancel(MCI_NOTIFY_ABORTED);
     SynthClose();
     seq = Sequencer();

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/user/core.h"
+#include "platform/posted.h"
 #include "platform/turn.h"
 #include "platform/user/hooks.h"
 
@@ -350,6 +351,18 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         d->wakeUp();
     }
     return TRUE;
+}
+
+bool vt::TakeBackPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard<std::mutex> lock(vt::queueMutex);
+    const auto it = std::find_if(vt::posted.begin(), vt::posted.end(), [&](const MSG& m) {
+        return m.hwnd == hwnd && m.message == msg && m.wParam == wParam && m.lParam == lParam;
+    });
+    if (it == vt::posted.end())
+        return false;
+    vt::posted.erase(it);
+    return true;
 }
 
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/posted.h"
+
 Doubles doubles;
 
 void Doubles::Reset()
@@ -25,6 +27,17 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     std::lock_guard<std::mutex> g(doubles.lock);
     doubles.queue.push_back({hwnd, msg, wParam, lParam, std::this_thread::get_id()});
     return TRUE;
+}
+
+bool vt::TakeBackPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard<std::mutex> g(doubles.lock);
+    for (auto it = doubles.queue.begin(); it != doubles.queue.end(); ++it)
+        if (it->hwnd == hwnd && it->msg == msg && it->wParam == wParam && it->lParam == lParam) {
+            doubles.queue.erase(it);
+            return true;
+        }
+    return false;
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags)
@@ -81,4 +94,19 @@ void Pump(int ms, WNDPROC proc, bool (*stop)())
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool PumpUntilPosted(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        {
+            std::lock_guard<std::mutex> g(doubles.lock);
+            if (!doubles.queue.empty())
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }

@@ -1,5 +1,5 @@
-// Recording stand-ins for the window calls the sound code makes (posting, menus, the file
-// dialog), and a small queue pump that plays the frame window's part.
+// Recording stand-ins for the window calls the sound code makes (posting and taking back,
+// menus, the file dialog), and a small queue pump that plays the frame window's part.
 #pragma once
 
 #include <mutex>
@@ -47,3 +47,5 @@ void EnsureQtApplication();
 // Runs Qt's queued calls and dispatches posted messages to proc for ms milliseconds, or
 // until stop() is true.
 void Pump(int ms, WNDPROC proc, bool (*stop)() = nullptr);
+// Runs Qt's queued calls only, until a message waits in the queue, unread (false after ms).
+bool PumpUntilPosted(int ms);

@@ -120,6 +120,41 @@ TEST_F(FrameTest, TheMusicLoopsThroughTheQueueOfTheUiThread)
     EXPECT_EQ(notices, before);
 }
 
+// The game ends, or the window loses the user's attention, just after the tune's end has
+// been posted and before the frame has read it: the music stays still until it resumes.
+TEST_F(FrameTest, AStopOrAPauseJustAfterTheEndKeepsTheMusicStill)
+{
+    WriteMidi((dir / "short.mid").string(), 0.3);
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "pause" : "stop");
+        Open((dir / "short.mid").string());
+        ASSERT_TRUE(app.appFlags & AF_MIDI_DEVICE);
+        notices = 0;
+        StartMusic();
+        // Qt's events only, so the end's notice waits in the window's queue.
+        QElapsedTimer t;
+        t.start();
+        while (vt::mm::MusicSounding() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_FALSE(vt::mm::MusicSounding());
+        QCoreApplication::processEvents();
+        if (pause)
+            PauseMusic(1);
+        else
+            StopMusic();
+        Loop(600);
+        EXPECT_EQ(notices, 0);
+        EXPECT_FALSE(vt::mm::MusicSounding());
+        if (pause) {
+            PauseMusic(0);
+            Loop(500);
+            EXPECT_GE(notices, 1);
+            StopMusic();
+        }
+        CloseMusic();
+    }
+}
+
 TEST_F(FrameTest, AnUnplayableFileGreysTheMusicItemUntilTheEnd)
 {
     WriteFile((dir / "bad.mid").string(), "MThd but nothing more");

@@ -488,6 +488,45 @@ TEST_F(SequencerTest, OnlyTheLastPlayWithNotifyReportsItsEnd)
     }
 }
 
+// The end of a play has been posted, but the window has not read it yet when the program
+// sends its next command (a stop at the end of the game, a pause as the window loses the
+// user's attention): the command overtakes the end.
+TEST_F(SequencerTest, ACommandBeforeTheEndIsReadOvertakesIt)
+{
+    WriteMidi(Path("short.mid"), 0.3);
+    const struct {
+        const char* command;
+        std::vector<WPARAM> notices;  // what the window reads afterwards
+    } cases[] = {
+        {"stop vitr_mid", {MCI_NOTIFY_ABORTED}},
+        {"seek vitr_mid to start", {MCI_NOTIFY_ABORTED}},
+        {"play vitr_mid notify", {MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_SUCCESSFUL}},
+        {"close vitr_mid", {MCI_NOTIFY_ABORTED}},
+        // A pause says nothing; the play that resumes reports the end at once.
+        {"pause vitr_mid", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        doubles.Reset();
+        ASSERT_EQ(Mci("open " + Path("short.mid") + " type sequencer alias vitr_mid"), 0u);
+        ASSERT_EQ(Mci("play vitr_mid notify", kWindow), 0u);
+        ASSERT_TRUE(PumpUntilPosted(3000));
+        Mci(c.command, kWindow);
+        Pump(100, nullptr);
+        std::vector<WPARAM> read;
+        for (const auto& m : Notices())
+            read.push_back(m.wParam);
+        EXPECT_EQ(read, c.notices);
+        if (std::string(c.command).rfind("pause", 0) == 0) {
+            doubles.Reset();
+            Mci("play vitr_mid notify", kWindow);
+            Pump(100, nullptr, Successful);
+            EXPECT_TRUE(Successful());
+        }
+        Mci("close vitr_mid");
+    }
+}
+
 TEST_F(SequencerTest, PauseHoldsThePlaceAndPlayGoesOnFromIt)
 {
     WriteMidi(Path("long.mid"), 20.0);
