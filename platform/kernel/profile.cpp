@@ -473,10 +473,12 @@ Profile& Use(const std::string& path)
 }
 
 // Files saved without waiting for the disk, synced with their folder by a thread of its own.
+constexpr std::chrono::milliseconds kQuietBeforeSync{100};
 struct Syncer {
     std::mutex mutex;
     std::condition_variable wake;
     std::set<std::string> files;
+    unsigned adds = 0;
     bool running = false;
 
     static void SyncOne(const std::string& path)
@@ -498,6 +500,7 @@ struct Syncer {
     {
         std::lock_guard lock(mutex);
         files.insert(path);
+        adds++;
         if (!running) {
             running = true;
             std::thread([this] { Run(); }).detach();
@@ -509,6 +512,13 @@ struct Syncer {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return !files.empty(); });
+            // The sync waits until the saves pause: ext4 holds a rename that replaces a file
+            // until the journal commit a sync has started is done, and a window dragged
+            // across the screen saves its place at every move.
+            for (unsigned seen = adds - 1; seen != adds;) {
+                seen = adds;
+                wake.wait_for(lock, kQuietBeforeSync, [&] { return adds != seen; });
+            }
             std::set<std::string> now;
             now.swap(files);
             lock.unlock();
