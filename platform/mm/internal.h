@@ -1,6 +1,7 @@
 // Inside the multimedia library: the shared audio device, and hooks for tests.
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ int EffectStarts();             // effects started since the device opened
 bool MusicSounding();           // playing and not paused
 double MusicSecondsPlayed();    // of the open tune, from its start
 int MusicDeviceId();            // 0 when no sequencer is open
+int MusicChannelProgram(int channel);  // of the preset the channel plays; -1: none
 
 // Used between the parts of the library.
 void CloseSequencer(bool quietly);  // quietly: no notice for a pending play (at exit)
@@ -73,6 +75,11 @@ void ResetEffects();
 bool RunOnUiThread(void (*fn)(unsigned), unsigned arg);
 // The same, ms milliseconds later.
 bool RunOnUiThreadAfter(int ms, void (*fn)(unsigned), unsigned arg);
+// The contents of a SoundFont 2's pdta list (its nine record chunks) with only the presets a
+// tune selecting these program numbers can reach, and the instruments they play; empty when
+// the records' indices do not hold together.
+std::vector<unsigned char> KeepPresets(const unsigned char* pdta, size_t size,
+                                       const std::set<int>& programs);
 // The playing time of a standard MIDI file, 0 when it has none (Format 2), or -1 when the
 // bytes are no complete MIDI file; programs, if given, receives each (channel, program).
 double MidiLength(const unsigned char* data, size_t size,

@@ -27,7 +27,8 @@ namespace vt::mm {
     X(fluid, fluid_synth_write_s16) X(fluid, new_fluid_player) X(fluid, delete_fluid_player)     \
     X(fluid, fluid_player_add_mem) X(fluid, fluid_player_play) X(fluid, fluid_player_get_status) \
     X(fluid, new_fluid_defsfloader) X(fluid, fluid_sfloader_set_callbacks)                       \
-    X(fluid, fluid_synth_add_sfloader)
+    X(fluid, fluid_synth_add_sfloader) X(fluid, fluid_synth_get_channel_preset)                  \
+    X(fluid, fluid_preset_get_num)
 
 struct SoundLibs {
 #define VT_SOUND_POINTER(lib, name) decltype(&::name) name = nullptr;

@@ -1,8 +1,10 @@
 // The MIDI sequencer's sound: FluidSynth renders the tune into the mixer's music stream.
 // One synthesizer serves the whole run. The frame opens its music before it is first shown,
 // so opening a tune only checks the soundfont's outline; the synthesizer, the soundfont and
-// the samples of the tune's presets are loaded when the tune first plays. The audio thread
-// renders under `lock`; everything else runs on the UI thread.
+// the samples of the tune's presets are loaded when the tune first plays. The synthesizer
+// reads a General MIDI font with only the presets the tune can select (presets.cpp), and is
+// made again for a later tune that selects others. The audio thread renders under `lock`;
+// everything else runs on the UI thread.
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -36,6 +38,8 @@ struct Synth {
     fluid_synth_t* synth = nullptr;
     int fontId = -1;
     bool failed = false;
+    bool allPresets = true;  // the font was read whole; else only these program numbers
+    std::set<int> programs;
 };
 Synth fs;
 
@@ -168,11 +172,21 @@ int FontFd()
     return fontFd;
 }
 
+// What the synthesizer reads as the soundfont: the file, or the file with its pdta list
+// replaced by a cut-down one (its RIFF header then tells the new length).
+struct FontView {
+    uint64_t pdtaAt = 0, pdtaEnd = 0;  // the file's pdta list, from its "LIST"
+    std::vector<unsigned char> pdta;   // its replacement, a whole list; empty: the file itself
+    unsigned char riff[12] = {};
+};
+FontView view;
+
 void CloseFont()
 {
     if (fontFd >= 0)
         close(fontFd);
     fontFd = -1;
+    view = FontView();
 }
 
 bool ReadAt(uint64_t at, void* buf, size_t count)
@@ -193,6 +207,43 @@ uint64_t FontSize()
 {
     struct stat st;
     return fstat(fontFd, &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+uint64_t ViewSize()
+{
+    const uint64_t file = FontSize();
+    return view.pdta.empty() ? file : file - (view.pdtaEnd - view.pdtaAt) + view.pdta.size();
+}
+
+// Reads the view: the header, the file before the pdta list, the new list, the file after it.
+bool ViewRead(uint64_t at, void* buf, size_t count)
+{
+    if (view.pdta.empty())
+        return ReadAt(at, buf, count);
+    auto* out = static_cast<unsigned char*>(buf);
+    const uint64_t listEnd = view.pdtaAt + view.pdta.size();
+    while (count > 0) {
+        size_t n;
+        if (at < sizeof view.riff) {
+            n = std::min<size_t>(count, sizeof view.riff - at);
+            std::memcpy(out, view.riff + at, n);
+        } else if (at < view.pdtaAt) {
+            n = size_t(std::min<uint64_t>(count, view.pdtaAt - at));
+            if (!ReadAt(at, out, n))
+                return false;
+        } else if (at < listEnd) {
+            n = size_t(std::min<uint64_t>(count, listEnd - at));
+            std::memcpy(out, view.pdta.data() + (at - view.pdtaAt), n);
+        } else {
+            n = count;
+            if (!ReadAt(at - listEnd + view.pdtaEnd, out, n))
+                return false;
+        }
+        out += n;
+        at += n;
+        count -= n;
+    }
+    return true;
 }
 
 // A handle of the synthesizer's on the soundfont: its place, and a window of the file it reads
@@ -219,18 +270,18 @@ int FontRead(void* buf, fluid_long_long_t count, void* handle)
     const size_t n = size_t(count);
     const bool inside = r->at >= r->windowAt && r->at + n <= r->windowAt + r->window.size();
     if (!inside && n < FontReader::WINDOW) {
-        const uint64_t size = FontSize();
+        const uint64_t size = ViewSize();
         const size_t fill = size_t(std::min<uint64_t>(FontReader::WINDOW, size > r->at ? size - r->at : 0));
         r->window.resize(fill);
         r->windowAt = r->at;
-        if (fill < n || !ReadAt(r->at, r->window.data(), fill)) {
+        if (fill < n || !ViewRead(r->at, r->window.data(), fill)) {
             r->window.clear();
             return FLUID_FAILED;
         }
     }
     if (r->at >= r->windowAt && r->at + n <= r->windowAt + r->window.size())
         std::memcpy(buf, r->window.data() + (r->at - r->windowAt), n);
-    else if (!ReadAt(r->at, buf, n))
+    else if (!ViewRead(r->at, buf, n))
         return FLUID_FAILED;
     r->at += n;
     return FLUID_OK;
@@ -240,8 +291,8 @@ int FontSeek(void* handle, fluid_long_long_t offset, int origin)
 {
     auto* r = static_cast<FontReader*>(handle);
     const long long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? (long long)r->at
-                         : origin == SEEK_END ? (long long)FontSize() : -1;
-    if (base < 0 || base + offset < 0 || uint64_t(base + offset) > FontSize())
+                         : origin == SEEK_END ? (long long)ViewSize() : -1;
+    if (base < 0 || base + offset < 0 || uint64_t(base + offset) > ViewSize())
         return FLUID_FAILED;
     r->at = uint64_t(base + offset);
     return FLUID_OK;
@@ -304,6 +355,8 @@ Outline LookAtSoundFont()
                 sub += 8 + size;
             }
             presets = true;
+            view.pdtaAt = at;
+            view.pdtaEnd = listEnd;
         }
         at = listEnd + (listEnd & 1);
     }
@@ -363,6 +416,52 @@ bool MakeSynth()
     return true;
 }
 
+// The program numbers a tune selects.
+std::set<int> ProgramsOf(const std::vector<std::pair<int, int>>& selections)
+{
+    std::set<int> programs;
+    for (const auto& selection : selections)
+        programs.insert(selection.second);
+    return programs;
+}
+
+// Cuts the font's preset data down to what a tune of these programs can select, when the font
+// is a whole SoundFont 2 whose records hold together; otherwise the synthesizer reads it all.
+void ChoosePresets(const std::set<int>& programs)
+{
+    view.pdta.clear();
+    fs.allPresets = true;
+    fs.programs.clear();
+    if (view.pdtaEnd <= view.pdtaAt + 12)
+        return;
+    std::vector<unsigned char> list(size_t(view.pdtaEnd - view.pdtaAt));
+    if (!ReadAt(view.pdtaAt, list.data(), list.size()) || !ReadAt(0, view.riff, sizeof view.riff))
+        return;
+    const std::vector<unsigned char> kept = KeepPresets(list.data() + 12, list.size() - 12, programs);
+    if (kept.empty())
+        return;
+    list.resize(12);
+    const size_t size = kept.size() + 4;
+    for (int i = 0; i < 4; i++)
+        list[4 + i] = static_cast<unsigned char>(size >> (8 * i));
+    list.insert(list.end(), kept.begin(), kept.end());
+    view.pdta = std::move(list);
+    const uint64_t riffSize = ViewSize() - 8;
+    for (int i = 0; i < 4; i++)
+        view.riff[4 + i] = static_cast<unsigned char>(riffSize >> (8 * i));
+    fs.allPresets = false;
+    fs.programs = programs;
+}
+
+void DeleteSynth()
+{
+    if (fs.synth)
+        Lib().delete_fluid_synth(fs.synth);
+    if (fs.settings)
+        Lib().delete_fluid_settings(fs.settings);
+    fs = Synth();
+}
+
 // A new player for the open tune, at its start. The caller holds the lock.
 bool NewPlayer()
 {
@@ -404,11 +503,7 @@ void StopSynth()
         tunePrograms.clear();
         running = false;
     }
-    if (fs.synth)
-        Lib().delete_fluid_synth(fs.synth);
-    if (fs.settings)
-        Lib().delete_fluid_settings(fs.settings);
-    fs = Synth();
+    DeleteSynth();
     CloseFont();
 }
 
@@ -432,6 +527,12 @@ bool SynthOpen(const unsigned char* data, size_t size, double seconds,
     if (player)
         Lib().delete_fluid_player(player);
     player = nullptr;
+    if (fs.synth && !fs.allPresets) {
+        // A synthesizer read for another tune's presets is made again when this one plays.
+        const std::set<int> wanted = ProgramsOf(programs);
+        if (!std::includes(fs.programs.begin(), fs.programs.end(), wanted.begin(), wanted.end()))
+            DeleteSynth();
+    }
     if (fs.synth)
         Lib().fluid_synth_all_sounds_off(fs.synth, -1);
     tune.assign(data, data + size);
@@ -451,7 +552,11 @@ bool Prepare()
 {
     if (player)
         return true;
-    if (tune.empty() || !MakeSynth())
+    if (tune.empty())
+        return false;
+    if (!fs.synth && !fs.failed)
+        ChoosePresets(ProgramsOf(tunePrograms));
+    if (!MakeSynth())
         return false;
     // Park every preset the tune selects on a channel of its own: its samples load now, on
     // this thread, and stay while the tune is open.
@@ -498,7 +603,6 @@ void SynthRewind()
         // Not played yet: it is at its start.
         frames = 0;
         up.Reset();
-    up.Reset();
         ended = false;
         running = false;
         return;
@@ -542,6 +646,13 @@ double MusicSecondsPlayed()
 {
     std::lock_guard<std::mutex> g(lock);
     return static_cast<double>(frames) / rate;
+}
+
+int MusicChannelProgram(int channel)
+{
+    std::lock_guard<std::mutex> g(lock);
+    fluid_preset_t* preset = fs.synth ? Lib().fluid_synth_get_channel_preset(fs.synth, channel) : nullptr;
+    return preset ? Lib().fluid_preset_get_num(preset) : -1;
 }
 
 }  // namespace vt::mm

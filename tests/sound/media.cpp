@@ -58,12 +58,12 @@ void WriteWav(const std::string& path, double seconds, double hz)
     WriteFile(path, s);
 }
 
-void WriteMidi(const std::string& path, double seconds)
+void WriteMidi(const std::string& path, double seconds, int program)
 {
     // 480 ticks a quarter at the default 120 beats a minute: 960 ticks a second.
     const uint32_t ticks = static_cast<uint32_t>(seconds * 960);
     std::string track;
-    track += Vlq(0) + std::string("\xC0\x00", 2);
+    track += Vlq(0) + "\xC0" + static_cast<char>(program & 0x7F);
     track += Vlq(0) + std::string("\x90\x45\x64", 3);
     track += Vlq(ticks) + std::string("\x80\x45\x00", 3);
     track += Vlq(0) + std::string("\xFF\x2F\x00", 3);

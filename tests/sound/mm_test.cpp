@@ -488,6 +488,27 @@ TEST_F(SequencerTest, OnlyTheLastPlayWithNotifyReportsItsEnd)
     }
 }
 
+// The synthesizer reads only the presets a tune can select: a later tune that selects other
+// programs plays them, not the font's fallback.
+TEST_F(SequencerTest, ALaterTuneThatSelectsOtherProgramsPlaysThem)
+{
+    const struct {
+        const char* file;
+        int program;
+    } tunes[] = {{"flute.mid", 73}, {"bass.mid", 32}, {"flute.mid", 73}};
+    for (const auto& t : tunes)
+        WriteMidi(Path(t.file), 2.0, t.program);
+    for (const auto& t : tunes) {
+        SCOPED_TRACE(t.file);
+        ASSERT_EQ(Mci("open " + Path(t.file) + " type sequencer alias vitr_mid"), 0u);
+        ASSERT_EQ(Mci("play vitr_mid"), 0u);
+        Pump(300, nullptr);
+        EXPECT_TRUE(vt::mm::MusicSounding());
+        EXPECT_EQ(vt::mm::MusicChannelProgram(0), t.program);
+        Mci("close vitr_mid");
+    }
+}
+
 // The end of a play has been posted, but the window has not read it yet when the program
 // sends its next command (a stop at the end of the game, a pause as the window loses the
 // user's attention): the command overtakes the end.
