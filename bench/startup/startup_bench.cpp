@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/startup/xserver.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,88 +40,9 @@ std::string Env(const char* name, const char* def)
     return v && *v ? v : def;
 }
 
-// One Xvfb for the whole run, on a display it picks itself.
-struct Server {
-    pid_t pid = 0;
-    std::string display;
-    Display* dpy = nullptr;
-
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds))
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", "-noreset", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        size_t got = 0;
-        while (got < sizeof buf - 1) {
-            ssize_t n = read(fds[0], buf + got, 1);
-            if (n <= 0 || buf[got] == '\n')
-                break;
-            got++;
-        }
-        close(fds[0]);
-        if (got == 0)
-            return false;
-        display = ":" + std::string(buf, got);
-        setenv("DISPLAY", display.c_str(), 1);
-        dpy = XOpenDisplay(display.c_str());
-        return dpy != nullptr;
-    }
-    ~Server()
-    {
-        if (dpy)
-            XCloseDisplay(dpy);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 Server server;
 
-// The mapped top-level window of a process, found by its _NET_WM_PID.
-Window FindWindow(pid_t pid)
-{
-    Display* d = server.dpy;
-    Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned int i = 0; i < count && !found; i++) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            data && items == 1 && *(unsigned long*)data == (unsigned long)pid)
-            found = children[i];
-        if (data)
-            XFree(data);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+Window FindWindow(pid_t pid) { return FindWindowOf(server.dpy, pid); }
 
 // The colour of one pixel of a window, counted from its bottom-left corner; -1 if it
 // cannot be read yet.
