@@ -19,17 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/startup/xserver.h"
+#include "bench/startup/harness.h"
 
 namespace {
 
 Server server;
-
-std::string Env(const char* name, const char* def)
-{
-    const char* v = getenv(name);
-    return v && *v ? v : def;
-}
 
 // Nanoseconds of processor time of the process's threads, but for the audio device's (the
 // music of the game plays on while the pointer moves; its cost is a figure of its own).
@@ -76,19 +70,7 @@ double RunOnce(const Case& c, int moves)
     char home[] = "/tmp/vt-bench-pointer-XXXXXX";
     if (!mkdtemp(home))
         return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(c.cwd.c_str()))
-            _exit(127);
-        setenv("VT_HOME", home, 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execl(c.exe.c_str(), c.exe.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    const pid_t pid = Launch(c.exe, c.cwd, home);
     Window w = 0;
     for (int i = 0; i < 2000 && !w; i++) {
         w = FindWindowOf(server.dpy, pid);
@@ -129,15 +111,6 @@ double RunOnce(const Case& c, int moves)
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return result;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace

@@ -28,17 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/startup/xserver.h"
+#include "bench/startup/harness.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Env(const char* name, const char* def)
-{
-    const char* v = getenv(name);
-    return v && *v ? v : def;
-}
 
 Server server;
 
@@ -117,19 +111,7 @@ Result RunOnce(const Case& c, bool cleanEnd = false)
         return {};
     const std::string home = c.settings.empty() ? fresh : c.settings;
     auto t0 = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(c.cwd.c_str()))
-            _exit(127);
-        setenv("VT_HOME", home.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execl(c.exe.c_str(), c.exe.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    const pid_t pid = Launch(c.exe, c.cwd, home);
     Result r;
     auto deadline = t0 + std::chrono::seconds(20);
     Window w = 0;
@@ -158,15 +140,6 @@ Result RunOnce(const Case& c, bool cleanEnd = false)
         std::filesystem::remove_all(home, ec);
     }
     return r;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b)

@@ -1,5 +1,5 @@
-// The X side of the benchmarks that start programs: one Xvfb for the whole run, on a display
-// it picks itself, and the window a process has mapped.
+// What the benchmarks that start programs share: one Xvfb for the whole run, on a display it
+// picks itself, the window a process has mapped, and their arithmetic.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 struct Server {
     pid_t pid = 0;
@@ -93,3 +95,39 @@ inline Window FindWindowOf(Display* d, pid_t pid)
 
 // A window may go away while it is looked at.
 inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Starts a program in cwd with home as its settings folder, on the silent audio driver and
+// the X server, its output dropped.
+inline pid_t Launch(const std::string& exe, const std::string& cwd, const std::string& home)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()))
+            _exit(127);
+        setenv("VT_HOME", home.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+// A setting from the environment, or its default.
+inline std::string Env(const char* name, const char* def)
+{
+    const char* v = getenv(name);
+    return v && *v ? v : def;
+}
+
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
