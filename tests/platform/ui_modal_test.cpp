@@ -1,5 +1,7 @@
 // Every modal box keeps the program's timers running and keeps mouse input from its owner.
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <functional>
 
 #include "tests/platform/ui_fixture.h"
 
@@ -66,12 +68,21 @@ TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
         SeenLog().clear();
         ASSERT_NE(SetTimer(frame, 7, 10, nullptr), 0u);
         bool handled = false;
+        // The box stays open until the frame's timer has ticked four times (at most 5 s), so
+        // that a slow machine makes the test take longer rather than fail.
+        QElapsedTimer opened;
+        std::function<void(const vt::test::Modal&)> clickOnceTicked = [&](const vt::test::Modal& open) {
+            if (Messages(WM_TIMER, frame).size() < 4 && opened.elapsed() < 5000) {
+                open.Later(10, clickOnceTicked);
+                return;
+            }
+            Click(frame);
+            open.Later(20, c.close);
+        };
         vt::test::OnNextModal([&](const vt::test::Modal& m) {
             handled = true;
-            m.Later(120, [&](const vt::test::Modal& open) {
-                Click(frame);
-                open.Later(20, c.close);
-            });
+            opened.start();
+            m.Later(120, clickOnceTicked);
         });
         c.open(frame);
         KillTimer(frame, 7);
