@@ -2,7 +2,8 @@
 // Xvfb: the time from exec to the first drawing inside the mapped window, the resident
 // memory 2 s after exec, and the processor time the process used by then (all threads, user
 // and system; it idles after its first frame, and this figure moves much less than the
-// wall-clock one when other work loads the machine).
+// wall-clock one when other work loads the machine), and that of its UI thread up to the
+// first frame.
 //
 // The cases run interleaved, one start of each per round, the order rotated every round, so
 // that a slow spell of the machine weighs on every case alike. Each figure is a median of the
@@ -35,6 +36,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Server server;
+
+// The processor time a thread of a process has had so far, from the scheduler's count.
+double ThreadCpuSeconds(pid_t pid, pid_t tid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+    long long ns = -1;
+    return f >> ns ? ns / 1e9 : -1;
+}
 
 Window FindWindow(pid_t pid) { return FindWindowOf(server.dpy, pid); }
 
@@ -92,12 +101,14 @@ struct Case {
     std::vector<double> seconds;
     std::vector<double> rssKb;
     std::vector<double> cpuSeconds;
+    std::vector<double> uiCpuSeconds;
 };
 
 struct Result {
     double seconds = -1;
     long rssKb = -1;
     double cpuSeconds = -1;
+    double uiCpuSeconds = -1;  // the main thread's, up to the first frame
 };
 
 // Starts the program, waits until the wanted colour shows at the probe point, and reads its
@@ -120,6 +131,7 @@ Result RunOnce(const Case& c, bool cleanEnd = false)
             w = FindWindow(pid);
         if (w && PixelFromBottom(w, c.probeX, c.probeUp) == c.colour) {
             r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            r.uiCpuSeconds = ThreadCpuSeconds(pid, pid);
             break;
         }
         usleep(1000);
@@ -200,15 +212,15 @@ int main(int argc, char** argv)
 
     // vitr32: the centre of the bottom-left wall tile of the field. Minimal: its area.
     std::vector<Case> cases;
-    cases.push_back({"minimal", minimal, data, 0x123456, 224, 160, "", {}, {}, {}});
-    cases.push_back({"first", vitr32, data, wall, 16, 16, "", {}, {}, {}});
+    cases.push_back({"minimal", minimal, data, 0x123456, 224, 160, "", {}, {}, {}, {}});
+    cases.push_back({"first", vitr32, data, wall, 16, 16, "", {}, {}, {}, {}});
     if (!keptHome.empty()) {
-        Case usual{"usual", vitr32, data, wall, 16, 16, keptHome, {}, {}, {}};
+        Case usual{"usual", vitr32, data, wall, 16, 16, keptHome, {}, {}, {}, {}};
         if (RunOnce(usual, true).seconds > 0)  // leaves the settings of an earlier run
             cases.push_back(usual);
     }
     if (!quietDir.empty())
-        cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}, {}});
+        cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}, {}, {}});
     // One start of each before measuring: the page cache holds every file afterwards.
     for (const Case& c : cases)
         RunOnce(c);
@@ -227,23 +239,27 @@ int main(int argc, char** argv)
             cases[i].seconds.push_back(got[i].seconds);
             cases[i].rssKb.push_back((double)got[i].rssKb);
             cases[i].cpuSeconds.push_back(got[i].cpuSeconds);
+            cases[i].uiCpuSeconds.push_back(got[i].uiCpuSeconds);
         }
     }
 
     const Case& m = cases[0];
     printf("%d rounds, interleaved, order rotated each round; medians (min..max)\n", rounds);
-    printf("%-10s %22s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB", "CPU by 2 s ms");
+    printf("%-10s %22s %22s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB", "CPU by 2 s ms",
+           "UI CPU to frame ms");
     for (const Case& c : cases) {
-        double tl, th, rl, rh, cl, ch;
+        double tl, th, rl, rh, cl, ch, ul, uh;
         Range(c.seconds, tl, th);
         Range(c.rssKb, rl, rh);
         Range(c.cpuSeconds, cl, ch);
-        printf("%-10s %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f) %7.0f (%5.0f..%5.0f)\n", c.name,
+        Range(c.uiCpuSeconds, ul, uh);
+        printf("%-10s %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f) %7.0f (%5.0f..%5.0f) %7.1f (%5.1f..%5.1f)\n", c.name,
                Median(c.seconds) * 1000, tl * 1000, th * 1000, Median(c.rssKb) / 1024, rl / 1024, rh / 1024,
-               Median(c.cpuSeconds) * 1000, cl * 1000, ch * 1000);
+               Median(c.cpuSeconds) * 1000, cl * 1000, ch * 1000, Median(c.uiCpuSeconds) * 1000, ul * 1000,
+               uh * 1000);
     }
     printf("median of per-round ratios against the minimal window (min..max):\n");
-    enum Figure { Time, Rss, Cpu };
+    enum Figure { Time, Rss, Cpu, UiCpu };
     struct Row {
         const char* label;
         const char* name;
@@ -257,12 +273,15 @@ int main(int argc, char** argv)
         {"start without a music file / minimal", "no_music", Time, ""},
         {"first start CPU by 2 s / minimal", "first", Cpu, ""},
         {"usual start CPU by 2 s / minimal", "usual", Cpu, ""},
+        {"first start UI thread CPU to first frame / minimal", "first", UiCpu, ""},
+        {"usual start UI thread CPU to first frame / minimal", "usual", UiCpu, ""},
     };
     for (const Row& row : rows)
         for (const Case& c : cases)
             if (!strcmp(c.name, row.name)) {
                 std::vector<double> r = row.figure == Rss   ? Ratios(c.rssKb, m.rssKb)
                                         : row.figure == Cpu ? Ratios(c.cpuSeconds, m.cpuSeconds)
+                                        : row.figure == UiCpu ? Ratios(c.uiCpuSeconds, m.uiCpuSeconds)
                                                             : Ratios(c.seconds, m.seconds);
                 double lo, hi;
                 Range(r, lo, hi);
