@@ -9,7 +9,8 @@
 // that a slow spell of the machine weighs on every case alike. Each figure is a median of the
 // per-round ratios against the minimal window of the same round.
 //
-//   bench_startup [--rounds N]          (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA)
+//   bench_startup [--rounds N]          (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA;
+//                                        VT_BENCH_BEFORE: an earlier vitr32, as cases of its own)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -221,6 +222,15 @@ int main(int argc, char** argv)
     }
     if (!quietDir.empty())
         cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}, {}, {}});
+    // An earlier build, when given, in the same rounds.
+    const std::string before = Env("VT_BENCH_BEFORE", "");
+    char keptBefore[] = "/tmp/vt-bench-home-XXXXXX";
+    if (!before.empty() && mkdtemp(keptBefore)) {
+        cases.push_back({"b_first", before, data, wall, 16, 16, "", {}, {}, {}, {}});
+        Case usual{"b_usual", before, data, wall, 16, 16, keptBefore, {}, {}, {}, {}};
+        if (RunOnce(usual, true).seconds > 0)
+            cases.push_back(usual);
+    }
     // One start of each before measuring: the page cache holds every file afterwards.
     for (const Case& c : cases)
         RunOnce(c);
@@ -275,6 +285,10 @@ int main(int argc, char** argv)
         {"usual start CPU by 2 s / minimal", "usual", Cpu, ""},
         {"first start UI thread CPU to first frame / minimal", "first", UiCpu, ""},
         {"usual start UI thread CPU to first frame / minimal", "usual", UiCpu, ""},
+        {"earlier build: first start / minimal", "b_first", Time, ""},
+        {"earlier build: usual start / minimal", "b_usual", Time, ""},
+        {"earlier build: first start UI thread CPU / minimal", "b_first", UiCpu, ""},
+        {"earlier build: usual start UI thread CPU / minimal", "b_usual", UiCpu, ""},
     };
     for (const Row& row : rows)
         for (const Case& c : cases)
@@ -292,5 +306,7 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(quietDir, ec);
     if (!keptHome.empty())
         std::filesystem::remove_all(keptHome, ec);
+    if (!before.empty())
+        std::filesystem::remove_all(keptBefore, ec);
     return 0;
 }
