@@ -13,10 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vtdrive  # noqa: E402
 
-VITR32 = os.environ.get("VT_E2E_VITR32", "")
-VITR = os.environ.get("VT_E2E_VITR", "")
-VTREG = os.environ.get("VT_E2E_VTREG", "")
-DATA = os.environ.get("VT_E2E_DATA", "")
+VITR32, VITR, VTREG, DATA = vtdrive.VITR32, vtdrive.VITR, vtdrive.VTREG, vtdrive.DATA
 BUILD = os.environ.get("VT_E2E_BUILD", "")
 PATTERN = vtdrive.Pattern(os.path.join(DATA, "BLOCK.BMP")) if DATA else None
 HISCORE_KEY = r"HKCU\Software\Corvane\Vitrel\Hiscore\NormalMode"

@@ -12,6 +12,11 @@ import tempfile
 import time
 
 TILE = 32
+# The programs and their data, from the environment the test runner sets.
+VITR32 = os.environ.get("VT_E2E_VITR32", "")
+VITR = os.environ.get("VT_E2E_VITR", "")
+VTREG = os.environ.get("VT_E2E_VTREG", "")
+DATA = os.environ.get("VT_E2E_DATA", "")
 # The first line of a report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
 SANITIZER_REPORT = re.compile(rb"^(==\d+==ERROR: \w+Sanitizer|\S+: runtime error: )", re.M)
 
