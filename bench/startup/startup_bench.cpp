@@ -269,8 +269,10 @@ int main(int argc, char** argv)
                uh * 1000);
     }
     printf("median of per-round ratios against the minimal window (min..max):\n");
-    enum Figure { Time, Rss, Cpu, UiCpu };
-    struct Row {
+    using Figure = std::vector<double> Case::*;
+    const Figure Time = &Case::seconds, Rss = &Case::rssKb, Cpu = &Case::cpuSeconds,
+                 UiCpu = &Case::uiCpuSeconds;
+    const struct Row {
         const char* label;
         const char* name;
         Figure figure;
@@ -293,10 +295,7 @@ int main(int argc, char** argv)
     for (const Row& row : rows)
         for (const Case& c : cases)
             if (!strcmp(c.name, row.name)) {
-                std::vector<double> r = row.figure == Rss   ? Ratios(c.rssKb, m.rssKb)
-                                        : row.figure == Cpu ? Ratios(c.cpuSeconds, m.cpuSeconds)
-                                        : row.figure == UiCpu ? Ratios(c.uiCpuSeconds, m.uiCpuSeconds)
-                                                            : Ratios(c.seconds, m.seconds);
+                const std::vector<double> r = Ratios(c.*row.figure, m.*row.figure);
                 double lo, hi;
                 Range(r, lo, hi);
                 printf("  %-52s %5.2f (%4.2f..%4.2f)  %s\n", row.label, Median(r), lo, hi, row.target);
