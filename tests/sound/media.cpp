@@ -17,6 +17,8 @@ void Be(std::string& s, uint32_t v, int bytes)
     for (int i = bytes - 1; i >= 0; i--)
         s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
+}  // namespace
+
 std::string Vlq(uint32_t v)
 {
     std::string out(1, static_cast<char>(v & 0x7F));
@@ -24,7 +26,18 @@ std::string Vlq(uint32_t v)
         out.insert(out.begin(), static_cast<char>(0x80 | (v & 0x7F)));
     return out;
 }
-}  // namespace
+
+std::string MidiFormat0(const std::string& track)
+{
+    std::string s = "MThd";
+    Be(s, 6, 4);
+    Be(s, 0, 2);
+    Be(s, 1, 2);
+    Be(s, 480, 2);
+    s += "MTrk";
+    Be(s, static_cast<uint32_t>(track.size()), 4);
+    return s + track;
+}
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -67,13 +80,5 @@ void WriteMidi(const std::string& path, double seconds, int program)
     track += Vlq(0) + std::string("\x90\x45\x64", 3);
     track += Vlq(ticks) + std::string("\x80\x45\x00", 3);
     track += Vlq(0) + std::string("\xFF\x2F\x00", 3);
-    std::string s = "MThd";
-    Be(s, 6, 4);
-    Be(s, 0, 2);
-    Be(s, 1, 2);
-    Be(s, 480, 2);
-    s += "MTrk";
-    Be(s, static_cast<uint32_t>(track.size()), 4);
-    s += track;
-    WriteFile(path, s);
+    WriteFile(path, MidiFormat0(track));
 }

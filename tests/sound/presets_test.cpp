@@ -264,15 +264,9 @@ TEST(KeepPresets, RecordsThatDoNotHoldTogetherAreLeftToTheSynthesizer)
 // program, drums.
 std::string Tune()
 {
-    auto vlq = [](uint32_t v) {
-        std::string out(1, static_cast<char>(v & 0x7F));
-        while (v >>= 7)
-            out.insert(out.begin(), static_cast<char>(0x80 | (v & 0x7F)));
-        return out;
-    };
     std::string t;
     auto ev = [&](uint32_t delta, std::initializer_list<int> bytes) {
-        t += vlq(delta);
+        t += Vlq(delta);
         for (int b : bytes)
             t.push_back(static_cast<char>(b));
     };
@@ -295,18 +289,7 @@ std::string Tune()
             ev(0, {0xC0, 89});
     }
     ev(480, {0xFF, 0x2F, 0});
-    std::string s = "MThd";
-    auto be = [&](uint32_t v, int bytes) {
-        for (int i = bytes - 1; i >= 0; i--)
-            s.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    be(6, 4);
-    be(0, 2);
-    be(1, 2);
-    be(480, 2);
-    s += "MTrk";
-    be(static_cast<uint32_t>(t.size()), 4);
-    return s + t;
+    return MidiFormat0(t);
 }
 
 // The tune rendered by a synthesizer set up as the sequencer sets its own up.
