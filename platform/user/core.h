@@ -86,6 +86,11 @@ void Invalidate(VtWindow* w, const QRect& rect, bool erase);
 void Validate(VtWindow* w);
 // Keeps the surface at the client area's size; a new size asks for a full repaint.
 void SyncSurface(VtWindow* w);
+// The surface to draw on, made or brought to the client area's size (what was drawn stays, the
+// rest is the class background); null when the client area is empty.
+QImage* DrawingSurface(VtWindow* w);
+// The colour of a window that has not been drawn on.
+QRgb BackgroundColour(const VtWindow* w);
 // Timers of a destroyed window die with it.
 void KillWindowTimers(HWND hwnd);
 

@@ -52,8 +52,11 @@ struct VtWindow {
     void* layerData = nullptr;       // free for the layer part that made the window
 
     // Drawing: the client surface in logical pixels, what needs WM_PAINT, and what was drawn
-    // but not yet shown.
-    QImage surface;
+    // but not yet shown. The image is made when something first draws on it: until then the
+    // window shows its class background all over (a frame hidden behind its child never
+    // needs one, and the sizes a window passes through while it is made cost nothing).
+    QSize surfaceSize;               // the client area's
+    QImage surface;                  // null until first drawn on
     bool paintPending = false;
     bool erasePending = false;
     QRect invalid;

@@ -205,12 +205,12 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 QImage* WindowSurface(HWND hwnd)
 {
     VtWindow* w = Win(hwnd);
-    return w && !w->surface.isNull() ? &w->surface : nullptr;
+    return w ? DrawingSurface(w) : nullptr;
 }
 
 void SurfaceChanged(HWND w, const QRect& rect)
 {
-    QRect r = rect.intersected(w->surface.rect());
+    QRect r = rect.intersected(QRect(QPoint(0, 0), w->surfaceSize));
     if (r.isEmpty() || !w->client)
         return;
     w->dirty = w->dirty.united(r);
@@ -247,7 +247,7 @@ void Invalidate(VtWindow* w, const QRect& rect, bool erase)
 {
     if (w->wrapped)
         return;
-    QRect all(0, 0, w->surface.width(), w->surface.height());
+    QRect all(QPoint(0, 0), w->surfaceSize);
     QRect r = rect.isNull() ? all : rect.intersected(all);
     if (r.isEmpty() && !rect.isNull())
         return;
@@ -269,12 +269,27 @@ void SyncSurface(VtWindow* w)
 {
     if (w->wrapped || !w->client)
         return;
-    QSize size = w->client->size();
-    if (w->surface.size() == size)
+    const QSize size = w->client->size().expandedTo(QSize(0, 0));
+    if (w->surfaceSize == size)
         return;
-    QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
-    if (!next.isNull()) {
-        next.fill(BrushColour(w->cls ? w->cls->wc.hbrBackground : nullptr));
+    w->surfaceSize = size;
+    // What was drawn is cut to the new size at once, as a smaller window loses it.
+    if (!w->surface.isNull())
+        DrawingSurface(w);
+    Invalidate(w, QRect(), true);
+}
+
+QRgb BackgroundColour(const VtWindow* w) { return BrushColour(w->cls ? w->cls->wc.hbrBackground : nullptr); }
+
+QImage* DrawingSurface(VtWindow* w)
+{
+    if (w->surfaceSize.isEmpty())
+        return nullptr;
+    if (w->surface.size() != w->surfaceSize) {
+        QImage next(w->surfaceSize, QImage::Format_RGB32);
+        if (next.isNull())
+            return nullptr;
+        next.fill(BackgroundColour(w));
         if (!w->surface.isNull()) {
             int cw = std::min(next.width(), w->surface.width());
             int ch = std::min(next.height(), w->surface.height());
@@ -282,9 +297,9 @@ void SyncSurface(VtWindow* w)
                 std::copy_n(reinterpret_cast<const QRgb*>(w->surface.constScanLine(y)), cw,
                             reinterpret_cast<QRgb*>(next.scanLine(y)));
         }
+        w->surface = next;
     }
-    w->surface = next;
-    Invalidate(w, QRect(), true);
+    return &w->surface;
 }
 
 void KillWindowTimers(HWND hwnd)

@@ -24,10 +24,13 @@ SurfaceWidget::SurfaceWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd
 void SurfaceWidget::paintEvent(QPaintEvent* e)
 {
     VtWindow* w = Win(hwnd_);
-    if (!w || w->surface.isNull())
+    if (!w || w->surfaceSize.isEmpty())
         return;
     QPainter p(this);
-    p.drawImage(e->rect(), w->surface, e->rect());
+    if (w->surface.isNull())
+        p.fillRect(e->rect(), QColor::fromRgb(BackgroundColour(w)));
+    else if (const QImage* surface = DrawingSurface(w))
+        p.drawImage(e->rect(), *surface, e->rect());
 }
 
 void SurfaceWidget::resizeEvent(QResizeEvent*)

@@ -370,9 +370,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_ERASEBKGND:
-        if (w && w->cls && w->cls->wc.hbrBackground && !w->surface.isNull()) {
-            w->surface.fill(vt::BrushColour(w->cls->wc.hbrBackground));
-            vt::SurfaceChanged(w, w->surface.rect());
+        // A surface nothing has drawn on is all background already.
+        if (w && w->cls && w->cls->wc.hbrBackground && !w->surfaceSize.isEmpty()) {
+            if (QImage* surface = w->surface.isNull() ? nullptr : vt::DrawingSurface(w))
+                surface->fill(vt::BackgroundColour(w));
+            vt::SurfaceChanged(w, QRect(QPoint(0, 0), w->surfaceSize));
             return 1;
         }
         return 0;

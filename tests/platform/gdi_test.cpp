@@ -319,6 +319,71 @@ TEST_F(GdiTest, FirstShowPaintsEveryWindow)
     ASSERT_TRUE(PumpUntil([&] { return Count(WM_PAINT, child) > 0; }));
 }
 
+// A window's surface is made when something first draws on it: until then, whatever sizes the
+// window passed through, it shows its class background all over, and the first drawing gets a
+// surface of the size the window has then.
+TEST_F(GdiTest, AWindowNothingDrewOnShowsItsBackgroundAndIsDrawnAtItsLastSize)
+{
+    HWND top = CreateWindowExA(0, "VT_PROBE", "", 0x02CA0000, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "VT_PROBE_CHILD", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 40,
+                                 30, top, nullptr, nullptr, nullptr);
+    MoveWindow(top, 0, 0, 640, 480, TRUE);
+    MoveWindow(top, 0, 0, 360, 260, TRUE);
+    MoveWindow(child, 0, 0, 120, 90, TRUE);
+    ShowWindow(top, SW_SHOWNORMAL);
+    UpdateWindow(top);
+    Drain();
+    RECT client;
+    GetClientRect(top, &client);
+    QImage shown = vt::ClientWidget(top)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(client.right, client.bottom));
+    for (int y = 0; y < shown.height(); y++)
+        for (int x = 0; x < shown.width(); x++)
+            if (!QRect(0, 0, 120, 90).contains(x, y))
+                ASSERT_EQ(shown.pixel(x, y), qRgb(0xFF, 0xFF, 0xFF)) << x << "," << y;
+
+    // The child's first drawing covers it whole: its surface is 120 x 90, not 40 x 30.
+    view = child;
+    HBITMAP tile = Tile();
+    Blit(tile, 0, 0, 120, 90, 0, 0, 32, 32);
+    DeleteObject(tile);
+    shown = Shown();
+    ASSERT_EQ(shown.size(), QSize(120, 90));
+    EXPECT_EQ(shown.pixel(119, 89), TilePixel(31, 31));
+    EXPECT_EQ(shown.pixel(60, 45), TilePixel(16, 16));
+    DestroyWindow(top);
+}
+
+// What was drawn stays through a resize as far as the window stays that large; the rest shows
+// the class background (black for a class without a brush).
+TEST_F(GdiTest, AResizeKeepsWhatWasDrawnWhereTheWindowStaysThatLarge)
+{
+    const QRgb drawn = qRgb(0x11, 0x22, 0x33), none = qRgb(0, 0, 0);
+    const struct {
+        const char* name;
+        std::vector<QSize> sizes;
+        QRect kept;
+    } cases[] = {
+        {"larger", {{300, 200}}, {0, 0, 256, 160}},
+        {"smaller, then larger again", {{100, 50}, {300, 200}}, {0, 0, 100, 50}},
+        {"narrower and taller", {{64, 200}}, {0, 0, 64, 160}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveWindow(view, 0, 0, 256, 160, TRUE);
+        Paint(drawn);
+        for (const QSize& size : c.sizes)
+            MoveWindow(view, 0, 0, size.width(), size.height(), TRUE);
+        Drain();
+        const QImage shown = Shown();
+        ASSERT_EQ(shown.size(), c.sizes.back());
+        for (int y = 0; y < shown.height(); y += 3)
+            for (int x = 0; x < shown.width(); x += 3)
+                ASSERT_EQ(shown.pixel(x, y), c.kept.contains(x, y) ? drawn : none) << x << "," << y;
+    }
+}
+
 TEST_F(GdiTest, BitmapsAndContextsKeepTheirRules)
 {
     HBITMAP tile = Tile();
