@@ -1,8 +1,9 @@
 // HKEY_CURRENT_USER on SQLite: the hive registry.db in the data folder.
 //
-// Every call reads or writes the file at once (nothing cached), each write in its own
-// IMMEDIATE transaction, and the hive runs in WAL mode with a busy timeout, so two running
-// copies never lose each other's writes. A file that is not our hive is never touched.
+// Every call reads or writes the file at once (no value is cached), each write in an
+// IMMEDIATE transaction (its own, or that of the running turn of the message loop), and the
+// hive runs in WAL mode with a busy timeout, so two running copies never lose each other's
+// writes. A file that is not our hive is never touched.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,16 +84,45 @@ std::vector<std::string> SplitPath(const char* path)
     return parts;
 }
 
-bool Exec(sqlite3* db, const char* sql)
+// The statements run on the open hive, by their text: each is prepared once and kept until
+// the hive closes, since preparing one costs more than running it.
+std::unordered_map<std::string_view, sqlite3_stmt*> kept;
+
+void FinalizeKept()
 {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto& [sql, stmt] : kept)
+        sqlite3_finalize(stmt);
+    kept.clear();
 }
 
-// A prepared statement that finalizes itself.
+// A prepared statement: on the hive a kept one, reset and unbound when done with; on any
+// other database one of its own, finalized.
 struct Stmt {
     sqlite3_stmt* s = nullptr;
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-    ~Stmt() { sqlite3_finalize(s); }
+    bool own = true;
+    Stmt(sqlite3* db, const char* sql)
+    {
+        if (db != hive) {
+            sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+            return;
+        }
+        own = false;
+        sqlite3_stmt*& k = kept[sql];
+        if (!k)
+            sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &k, nullptr);
+        s = k;
+    }
+    ~Stmt()
+    {
+        if (own) {
+            sqlite3_finalize(s);
+        } else if (s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
     explicit operator bool() const { return s != nullptr; }
     void Bind(int i, sqlite3_int64 v) { sqlite3_bind_int64(s, i, v); }
     void Bind(int i, const std::string& v)
@@ -105,6 +137,16 @@ struct Stmt {
         return p ? std::string(static_cast<const char*>(p), n) : std::string();
     }
 };
+
+// One statement on the hive, or any SQL on another database.
+bool Exec(sqlite3* db, const char* sql)
+{
+    if (db == hive) {
+        Stmt q(db, sql);
+        return q && q.Step() == SQLITE_DONE;
+    }
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // The platform's error for a failure of SQLite, by its cause.
 LONG ErrorOf(int rc)
@@ -680,6 +722,7 @@ void VtRegCloseHive()
     // Folds the log into the hive as far as no other copy still reads it; closing the last
     // connection then removes the log.
     sqlite3_wal_checkpoint_v2(hive, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    FinalizeKept();
     sqlite3_close_v2(hive);
     hive = nullptr;
 }
