@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/xvfb.h"
+
 extern char** environ;
 
 namespace {
@@ -29,44 +31,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Display {
-    pid_t server = -1;
-    std::string name;
+    Xvfb xvfb;
     xcb_connection_t* conn = nullptr;
 
     Display()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
+        if (!xvfb.Start())
             return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                         "-nolisten", "tcp", "-noreset"};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            server = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        char buf[32] = {};
-        size_t got = 0;
-        while (got < sizeof buf - 1) {
-            const ssize_t n = read(fds[0], buf + got, 1);
-            if (n <= 0 || buf[got] == '\n')
-                break;
-            got++;
-        }
-        close(fds[0]);
-        buf[got] = 0;
-        if (got == 0)
-            return;
-        name = std::string(":") + buf;
-        conn = xcb_connect(name.c_str(), nullptr);
+        conn = xcb_connect(xvfb.display.c_str(), nullptr);
         if (xcb_connection_has_error(conn)) {
             xcb_disconnect(conn);
             conn = nullptr;
@@ -83,10 +55,6 @@ struct Display {
     {
         if (conn)
             xcb_disconnect(conn);
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
     }
 
     // Waits for a top-level window to be mapped; false after the timeout.
@@ -150,7 +118,7 @@ Start Launch(const char* driver)
     for (char** e = environ; *e; e++)
         if (!replaced(*e))
             env.push_back(*e);
-    env.push_back("DISPLAY=" + d.name);
+    env.push_back("DISPLAY=" + d.xvfb.display);
     env.push_back(std::string("VT_HOME=") + home);
     env.push_back(std::string("SDL_AUDIODRIVER=") + driver);
     env.push_back("QT_QPA_PLATFORM=xcb");

@@ -5,8 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,53 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "bench/xvfb.h"
+
 struct Server {
-    pid_t pid = 0;
-    std::string display;
+    Xvfb xvfb;
     Display* dpy = nullptr;
 
     // Starts the server and sets DISPLAY for the programs started afterwards.
     bool Start()
     {
-        int fds[2];
-        if (pipe(fds))
+        if (!xvfb.Start())
             return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", "-noreset", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        size_t got = 0;
-        while (got < sizeof buf - 1) {
-            ssize_t n = read(fds[0], buf + got, 1);
-            if (n <= 0 || buf[got] == '\n')
-                break;
-            got++;
-        }
-        close(fds[0]);
-        if (got == 0)
-            return false;
-        display = ":" + std::string(buf, got);
-        setenv("DISPLAY", display.c_str(), 1);
-        dpy = XOpenDisplay(display.c_str());
+        setenv("DISPLAY", xvfb.display.c_str(), 1);
+        dpy = XOpenDisplay(xvfb.display.c_str());
         return dpy != nullptr;
     }
     ~Server()
     {
         if (dpy)
             XCloseDisplay(dpy);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
     }
 };
 
