@@ -515,10 +515,11 @@ struct Syncer {
             // The sync waits until the saves pause: ext4 holds a rename that replaces a file
             // until the journal commit a sync has started is done, and a window dragged
             // across the screen saves its place at every move.
-            for (unsigned seen = adds - 1; seen != adds;) {
+            unsigned seen;
+            do {
                 seen = adds;
                 wake.wait_for(lock, kQuietBeforeSync, [&] { return adds != seen; });
-            }
+            } while (adds != seen);
             std::set<std::string> now;
             now.swap(files);
             lock.unlock();

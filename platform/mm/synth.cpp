@@ -310,6 +310,11 @@ fluid_long_long_t FontTell(void* handle) { return (fluid_long_long_t) static_cas
 enum class Outline { Whole, Damaged, Other };
 
 uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+void PutLe32(unsigned char* p, uint64_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
 
 // A SoundFont 2 is whole when its RIFF form fits the file and holds the INFO, sdta and pdta
 // lists, and the preset data has its nine record chunks in order, each a whole number of
@@ -441,14 +446,10 @@ void ChoosePresets(const std::set<int>& programs)
     if (kept.empty())
         return;
     list.resize(12);
-    const size_t size = kept.size() + 4;
-    for (int i = 0; i < 4; i++)
-        list[4 + i] = static_cast<unsigned char>(size >> (8 * i));
+    PutLe32(list.data() + 4, kept.size() + 4);
     list.insert(list.end(), kept.begin(), kept.end());
     view.pdta = std::move(list);
-    const uint64_t riffSize = ViewSize() - 8;
-    for (int i = 0; i < 4; i++)
-        view.riff[4 + i] = static_cast<unsigned char>(riffSize >> (8 * i));
+    PutLe32(view.riff + 4, ViewSize() - 8);
     fs.allPresets = false;
     fs.programs = programs;
 }
