@@ -26,6 +26,9 @@ PACKAGE_DIR = os.environ.get("VT_PACKAGE_DIR", "")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 DESKTOP_FILES = ("vitr32.desktop", "vitr.desktop")
 MAN_PAGES = ("man6/vitr32.6.gz", "man6/vitr.6.gz", "man1/vtreg.1.gz")
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+# A space between two characters outside ASCII: never right in Japanese text.
+SPACE_IN_JAPANESE = re.compile(r"[^\x00-\x7f] +[^\x00-\x7f]")
 
 
 def the_one(pattern):
@@ -41,6 +44,11 @@ def deb():
 
 def run(*args, **kw):
     return subprocess.run(list(args), capture_output=True, **kw)
+
+
+def collapsed(element):
+    """An element's text as AppStream shows it: XML whitespace runs collapsed to one space."""
+    return re.sub(r"[ \t\r\n]+", " ", "".join(element.itertext())).strip()
 
 
 class Unpacked(unittest.TestCase):
@@ -85,6 +93,18 @@ class Checkers(Unpacked):
                  for e in tree.getroot().findall("summary")}
         self.assertIn(None, names)
         self.assertIn("ja", names)
+
+    def test_metainfo_japanese_texts_have_no_spaces_between_characters(self):
+        root = ET.parse(self.path("usr/share/metainfo/org.vitrel.Vitrel.metainfo.xml")).getroot()
+        # Each paragraph of the description has its Japanese.
+        paragraphs = [p for p in root.find("description") if p.tag == "p"]
+        self.assertGreater(len(paragraphs), 0)
+        self.assertEqual(sum(p.get(XML_LANG) == "ja" for p in paragraphs),
+                         sum(p.get(XML_LANG) is None for p in paragraphs))
+        for e in root.iter():
+            if e.get(XML_LANG) == "ja":
+                with self.subTest(element=e.tag, text=collapsed(e)[:20]):
+                    self.assertNotRegex(collapsed(e), SPACE_IN_JAPANESE)
 
     def test_desktop_entries_validate_speak_japanese_and_open_no_bitmaps(self):
         for name in DESKTOP_FILES:
