@@ -189,6 +189,7 @@ class Layout(Unpacked):
         wanted[m.group(1)] = "the General MIDI soundfont"
         wanted["*/platforms/libqxcb.so"] = "Qt's X11 platform plugin"
         wanted["*/ipag.ttf"] = "the IPA Gothic font"
+        wanted["*/DejaVuSans.ttf"] = "the DejaVu Sans font of the English interface"
         for path, why in sorted(wanted.items()):
             with self.subTest(path=path):
                 r = run("dpkg", "-S", path)
