@@ -1,6 +1,6 @@
 # cmake --install: the programs, their data files, the registry tool, launchers that start
-# a program in the installed data folder, the desktop entries, the AppStream metainfo and
-# the icons. The folders are relative to the prefix; a distribution's package chooses its
+# a program in the installed data folder, the desktop entries, the AppStream metainfo, the
+# icons and the manual pages in English and Japanese. The folders are relative to the prefix; a distribution's package chooses its
 # own (the Debian package: games, lib/games/vitrel, share/games/vitrel).
 include(GNUInstallDirs)
 set(VT_INSTALL_GAMEDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Folder of the launchers")
@@ -22,3 +22,11 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/shell/desktop/org.vitrel.Vitrel.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# Each page in the folder of its section (the name's last figure), the English ones in the
+# top folder, each translation in the folder of its language, where man finds it by locale.
+foreach(PAGE vitr32.6 vitr.6 vtreg.1)
+  string(REGEX MATCH "[0-9]$" SECTION ${PAGE})
+  install(FILES ${PROJECT_SOURCE_DIR}/man/${PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${SECTION})
+  install(FILES ${PROJECT_SOURCE_DIR}/man/ja/${PAGE}
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man${SECTION})
+endforeach()

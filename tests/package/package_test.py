@@ -1,5 +1,6 @@
 """Checks of the Debian package that tools/package built: Debian's own checkers, the icons,
-the man pages, the dependencies, and the unpacked package started under Xvfb.
+the man pages in English and Japanese, the dependencies, and the unpacked package started
+under Xvfb.
 
 The package folder comes from the environment: VT_PACKAGE_DIR (the .deb, the -dbgsym .deb
 and the .changes of one build)."""
@@ -25,10 +26,27 @@ from e2e_sound_test import AudioProgram, BYTES_PER_SECOND, peak  # noqa: E402
 PACKAGE_DIR = os.environ.get("VT_PACKAGE_DIR", "")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 DESKTOP_FILES = ("vitr32.desktop", "vitr.desktop")
-MAN_PAGES = ("man6/vitr32.6.gz", "man6/vitr.6.gz", "man1/vtreg.1.gz")
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 # A space between two characters outside ASCII: never right in Japanese text.
 SPACE_IN_JAPANESE = re.compile(r"[^\x00-\x7f] +[^\x00-\x7f]")
+
+# Each manual page: name, section, the headings it has beside those of every page, and the
+# environment it documents. Each is in English under usr/share/man and in Japanese under
+# usr/share/man/ja.
+LOCALE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
+MAN_PAGES = (
+    ("vitr32", 6, ("ARGUMENTS",), ("VT_HOME",) + LOCALE_VARIABLES),
+    ("vitr", 6, ("ARGUMENTS",), ("VT_HOME",) + LOCALE_VARIABLES),
+    ("vtreg", 1, ("COMMANDS", "OPTIONS", "EXIT STATUS", "EXAMPLES"), ("VT_HOME",)),
+)
+EVERY_PAGE_HAS = ("NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES", "SEE ALSO")
+# The headings of the pages in Japanese; the folders under usr/share/man, each with the
+# headings of its language.
+JAPANESE_HEADINGS = {
+    "NAME": "名前", "SYNOPSIS": "書式", "DESCRIPTION": "説明", "ENVIRONMENT": "環境変数",
+    "FILES": "ファイル", "SEE ALSO": "関連項目", "ARGUMENTS": "引数", "COMMANDS": "コマンド",
+    "OPTIONS": "オプション", "EXIT STATUS": "終了ステータス", "EXAMPLES": "例"}
+MAN_LANGUAGES = {"": {h: h for h in JAPANESE_HEADINGS}, "ja": JAPANESE_HEADINGS}
 
 
 def the_one(pattern):
@@ -49,6 +67,19 @@ def run(*args, **kw):
 def collapsed(element):
     """An element's text as AppStream shows it: XML whitespace runs collapsed to one space."""
     return re.sub(r"[ \t\r\n]+", " ", "".join(element.itertext())).strip()
+
+
+def man_page_path(language, name, section):
+    return os.path.join(language, "man%d" % section, "%s.%d.gz" % (name, section))
+
+
+def man_sections(text):
+    """The sections of a page as man shows it, in order: (heading, body). A heading is a line
+    that starts in the first column, but for the page's header and footer."""
+    lines = text.splitlines()
+    starts = [i for i, line in enumerate(lines) if re.match(r"\S", line)][1:-1]
+    return [(lines[a], "\n".join(lines[a + 1:b]))
+            for a, b in zip(starts, starts[1:] + [len(lines) - 1])]
 
 
 class Unpacked(unittest.TestCase):
@@ -140,21 +171,43 @@ class Checkers(Unpacked):
         self.assertEqual(len(rects), 1 + 5 * 5)  # the joints behind, then the tiles
         self.assertEqual(len({r.get("fill") for r in rects[1:]}), 5)
 
-    def test_man_pages_render_without_warnings(self):
-        for page in MAN_PAGES:
-            with self.subTest(page=page):
-                path = self.path("usr/share/man", page)
-                env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
-                r = run("man", "--warnings", "-E", "UTF-8", "-l", path, env=env)
-                self.assertEqual(r.returncode, 0, r.stderr.decode())
-                self.assertEqual(r.stderr.decode(), "")
-                text = r.stdout.decode("utf-8", "replace")
-                for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES"):
-                    self.assertRegex(text, r"(?m)^%s$" % section)
-                self.assertIn("VT_HOME", text)
-        r = run("man", "-l", self.path("usr/share/man", "man1/vtreg.1.gz"),
-                env=dict(os.environ, MANWIDTH="200"))
-        self.assertRegex(r.stdout.decode(), r"(?m)^EXAMPLES$")
+    def render(self, page):
+        """The page as man shows it; man takes the page's language from its folder."""
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+        r = run("man", "--warnings", "-E", "UTF-8", "-l", self.path("usr/share/man", page),
+                env=env)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertEqual(r.stderr.decode(), "")
+        return r.stdout.decode("utf-8")
+
+    def test_man_pages_render_without_warnings_in_both_languages(self):
+        for name, section, own_headings, variables in MAN_PAGES:
+            english = None
+            for language, heading in MAN_LANGUAGES.items():
+                with self.subTest(page=name, language=language):
+                    sections = man_sections(self.render(man_page_path(language, name, section)))
+                    headings = [h for h, _ in sections]
+                    if english is None:
+                        english = headings
+                    # Every translation has the English page's headings, in the same order.
+                    self.assertEqual(headings, [heading[h] for h in english])
+                    self.assertLessEqual({heading[h] for h in EVERY_PAGE_HAS + own_headings},
+                                         set(headings))
+                    environment = dict(sections)[heading["ENVIRONMENT"]]
+                    for variable in variables:
+                        self.assertRegex(environment, r"(?m)^ {7}(?=\S).*\b%s\b" % variable)
+                    if language == "ja":
+                        self.assertNotRegex("\n".join(b for _, b in sections), SPACE_IN_JAPANESE)
+
+    def test_whatis_lines_name_the_page_and_the_game(self):
+        for name, section, _, _ in MAN_PAGES:
+            for language in MAN_LANGUAGES:
+                with self.subTest(page=name, language=language):
+                    path = self.path("usr/share/man", man_page_path(language, name, section))
+                    r = run("lexgrog", path)
+                    self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                    whatis = r.stdout.decode("utf-8").split(": ", 1)[1].strip()
+                    self.assertRegex(whatis, r'^"%s - .*\bVitrel\b' % re.escape(name))
 
 
 class Layout(Unpacked):
