@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/testhook.h"
+#include "platform/user/restable.h"
 #include "platform/user/text.h"
 #include "platform/winapi.h"
 
@@ -55,10 +56,23 @@ bool InputEnabled(HWND hwnd);
 // what it keeps for it.
 void AddDestroyListener(std::function<void(HWND)> listener);
 
-// The Japanese font of the whole layer (IPAGothic). InitFonts makes it the application's
-// font; the program entry calls it, and tests that show text call it after making their
-// QApplication.
+// ---- Language and fonts --------------------------------------------------------------------
+// The interface language (platform/user/restable.h): UiLanguage, UiIsJapanese.
+// The layer's own words (buttons, the chooser's labels) in the interface language, UTF-8.
+inline QString SystemText(const char* japanese, const char* english)
+{
+    return QString::fromUtf8(UiIsJapanese() ? japanese : english);
+}
+
+// The Japanese font (IPAGothic) and the Latin one of the English interface (DejaVu Sans).
+// InterfaceFont is the chosen language's at that language's size. InitFonts makes it the
+// application's font; the program entry calls it, and tests that show text call it after
+// making their QApplication.
 QFont JapaneseFont(int pixelSize = 12);
+QFont LatinFont(int pixelSize);
+QFont InterfaceFont(int japanesePixels, int latinPixels);
+// A font by its family name; the layer's own two are found as above.
+QFont FontOfFace(const char* face, int pixelSize);
 void InitFonts();
 
 // ---- The modal loop --------------------------------------------------------------------------

@@ -345,6 +345,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL accel, LPMSG msg);
 #define MB_ICONEXCLAMATION 0x00000030L
 
 // Dialog template and control styles
+#define DS_SETFONT 0x40L  // the template names its font (fontFace, fontPoints)
 #define DS_MODALFRAME 0x80L
 #define SS_LEFT 0x00000000L
 #define SS_RIGHT 0x00000002L
@@ -362,6 +363,12 @@ BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int maxCount);
 HWND GetDlgItem(HWND dialog, int id);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// A string of the program's string table in the chosen language (else the Japanese one),
+// in the Japanese code page: at most size - 1 bytes and a terminator, never half of a
+// double-byte character. Returns the bytes copied without the terminator; 0 for an unknown
+// id, a null buffer or a size below 1.
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 
 // wsprintfA: the formats %u, %lu, %d, %ld, %s and %% (with optional width and 0 flag).
 int wsprintfA(LPSTR out, LPCSTR format, ...);
@@ -643,6 +650,15 @@ struct VtDialogTemplate {
     const VtResChar* title;
     const VtDialogItem* items;
     int itemCount;
+    // With DS_SETFONT: the dialog's font, whose size sets its dialog units; else the
+    // system font.
+    const char* fontFace = nullptr;
+    short fontPoints = 0;
+};
+// One string of a string table.
+struct VtStringEntry {
+    WORD id;
+    const VtResChar* text;
 };
 // A 16-colour icon: 32 rows of 32 hexadecimal digits indexing the palette (0xRRGGBB).
 struct VtIconImage {
@@ -651,13 +667,25 @@ struct VtIconImage {
     const uint32_t* palette;
     const char* const* rows;
 };
-enum VtResourceType { VT_RT_MENU, VT_RT_ACCEL, VT_RT_DIALOG, VT_RT_ICON };
+enum VtResourceType { VT_RT_MENU, VT_RT_ACCEL, VT_RT_DIALOG, VT_RT_ICON, VT_RT_STRING };
+// Languages: a resource of the chosen language is found before the Japanese one; neutral
+// (0) resources count as Japanese, the programs' own language.
+typedef WORD LANGID;
+#define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define LANG_JAPANESE 0x11
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(primary, sub) ((LANGID)((((WORD)(sub)) << 10) | (WORD)(primary)))
+#define PRIMARYLANGID(lang) ((WORD)(lang) & 0x3FF)
 struct VtResource {
     VtResourceType type;
-    const char* name;
+    const char* name;  // a string table has none: its entries carry the ids
     const void* data;
-    int count;  // entries of a menu or accelerator table
+    int count;  // entries of a menu, accelerator or string table
+    LANGID language = LANG_NEUTRAL;
 };
+// The language of the user interface, chosen once at start from the environment.
+LANGID GetUserDefaultUILanguage(void);
 struct VtResourceTable {
     const VtResource* entries;
     int count;

@@ -99,7 +99,7 @@ struct ChooserSession : ModalSession {
     }
 };
 
-// Qt's chooser, in Japanese, opening files as the flags ask.
+// Qt's chooser, in the interface language, opening files as the flags ask.
 QFileDialog* MakeChooser(const OPENFILENAMEA* ofn, const QString& title)
 {
     auto* dlg = new QFileDialog(BoxParent(ofn->hwndOwner));
@@ -108,14 +108,14 @@ QFileDialog* MakeChooser(const OPENFILENAMEA* ofn, const QString& title)
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
     dlg->setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
-    dlg->setFont(JapaneseFont(12));
+    dlg->setFont(InterfaceFont(12, 12));
     dlg->setWindowTitle(title);
-    // The platform's chooser speaks Japanese.
-    dlg->setLabelText(QFileDialog::LookIn, QString::fromUtf8("ファイルの場所(I):"));
-    dlg->setLabelText(QFileDialog::FileName, QString::fromUtf8("ファイル名(&N):"));
-    dlg->setLabelText(QFileDialog::FileType, QString::fromUtf8("ファイルの種類(T):"));
-    dlg->setLabelText(QFileDialog::Accept, QString::fromUtf8("開く(&O)"));
-    dlg->setLabelText(QFileDialog::Reject, QString::fromUtf8("キャンセル"));
+    // The platform's chooser speaks the interface language.
+    dlg->setLabelText(QFileDialog::LookIn, SystemText("ファイルの場所(I):", "Look &in:"));
+    dlg->setLabelText(QFileDialog::FileName, SystemText("ファイル名(&N):", "File &name:"));
+    dlg->setLabelText(QFileDialog::FileType, SystemText("ファイルの種類(T):", "Files of &type:"));
+    dlg->setLabelText(QFileDialog::Accept, SystemText("開く(&O)", "&Open"));
+    dlg->setLabelText(QFileDialog::Reject, SystemText("キャンセル", "Cancel"));
     return dlg;
 }
 
@@ -189,7 +189,7 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
         return FALSE;
     ChooserState st;
     st.flags = ofn->Flags;
-    QString title = ofn->lpstrTitle ? FromCp932(ofn->lpstrTitle) : QString::fromUtf8("開く");
+    QString title = ofn->lpstrTitle ? FromCp932(ofn->lpstrTitle) : SystemText("開く", "Open");
     QFileDialog* dlg = MakeChooser(ofn, title);
     st.dialog = dlg;
     QStringList filters = SetFilters(dlg, ofn);

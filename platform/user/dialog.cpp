@@ -3,6 +3,7 @@
 #include "platform/user/dialog.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,28 @@
 #define BN_CLICKED 0
 
 namespace vt {
+
+QFont DialogFont(const VtDialogTemplate& tpl)
+{
+    if (!(tpl.style & DS_SETFONT) || !tpl.fontFace || tpl.fontPoints <= 0)
+        return JapaneseFont(kDialogFontPixels);
+    return FontOfFace(tpl.fontFace, ScaleUnits(tpl.fontPoints, 96, 72));
+}
+
+QSize BaseUnitsOf(const QFont& font)
+{
+    QFontMetrics fm(font);
+    int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return QSize((letters / 26 + 1) / 2, fm.height());
+}
+
+QSize DialogBaseUnits(const VtDialogTemplate& tpl)
+{
+    if (!(tpl.style & DS_SETFONT) || !tpl.fontFace || tpl.fontPoints <= 0)
+        return kSystemBaseUnits;
+    return BaseUnitsOf(DialogFont(tpl));
+}
 
 ControlKind ClassifyControl(const char* className, DWORD style)
 {
@@ -77,8 +100,11 @@ struct DialogData {
         DWORD style;
         QWidget* widget;
         HWND hwnd;
+        Mnemonics marks;
     };
     HWND hwnd = nullptr;
+    QSize baseUnits = kSystemBaseUnits;  // of the template's font
+    Mnemonics marks = Mnemonics::Group;  // of the template's language
     DLGPROC proc = nullptr;
     DialogWidget* widget = nullptr;
     std::vector<Control> controls;
@@ -179,11 +205,11 @@ void SetControlText(DialogData::Control& c, const QString& raw)
     switch (c.kind) {
     case ControlKind::StaticLeft:
     case ControlKind::StaticRight:
-        static_cast<QLabel*>(c.widget)->setText(PlainLabel(raw));
+        static_cast<QLabel*>(c.widget)->setText(PlainLabel(raw, c.marks));
         break;
     case ControlKind::PushButton:
     case ControlKind::DefPushButton:
-        static_cast<QPushButton*>(c.widget)->setText(MenuLabel(raw));
+        static_cast<QPushButton*>(c.widget)->setText(MenuLabel(raw, c.marks));
         break;
     default:
         break;
@@ -199,9 +225,9 @@ QString ShownText(const DialogData::Control& c)
     return QString();
 }
 
-QWidget* MakeControl(const VtDialogItem& item, ControlKind kind, QWidget* parent)
+QWidget* MakeControl(const VtDialogItem& item, ControlKind kind, QWidget* parent, QSize base)
 {
-    QRect r = DialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
+    QRect r = DialogUnitsToPixels(item.x, item.y, item.cx, item.cy, base);
     QWidget* w = nullptr;
     switch (kind) {
     case ControlKind::StaticLeft:
@@ -307,10 +333,10 @@ DialogWidget* MakeDialogWidget(const VtDialogTemplate& tpl, HWND owner, DialogDa
     if (tpl.style & WS_SYSMENU)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     dlg->setWindowFlags(flags);
-    dlg->setFont(JapaneseFont(kDialogFontPixels));
+    dlg->setFont(DialogFont(tpl));
     dlg->setWindowTitle(ResText(tpl.title));
     // The template's position is in the owner's client area, its size the client size.
-    QRect frame = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy);
+    QRect frame = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy, data->baseUnits);
     QPoint origin(0, 0);
     if (QWidget* client = ClientWidget(owner))
         origin = client->mapToGlobal(QPoint(0, 0));
@@ -343,10 +369,10 @@ bool WrapDialog(DialogData* data, const VtDialogTemplate& tpl, HWND top)
 void AddControl(DialogData* data, const VtDialogItem& item)
 {
     ControlKind kind = ClassifyControl(item.className, item.style);
-    QWidget* w = MakeControl(item, kind, data->widget);
+    QWidget* w = MakeControl(item, kind, data->widget, data->baseUnits);
     int id = item.id == 0xFFFF ? -1 : item.id;
     HWND ch = WrapWidget(w, data->hwnd, id, nullptr, false);
-    DialogData::Control c{id, kind, item.className, item.style, w, ch};
+    DialogData::Control c{id, kind, item.className, item.style, w, ch, data->marks};
     QString raw = kind == ControlKind::Icon ? QString() : ResText(item.text);
     if (VtWindow* cw = Win(ch)) {
         cw->style = item.style;
@@ -431,6 +457,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 
     auto data = std::make_unique<DialogData>();
     data->proc = proc;
+    data->baseUnits = DialogBaseUnits(tpl);
+    data->marks = MnemonicsOf(*r);
     DialogWidget* dlg = MakeDialogWidget(tpl, owner, data.get());
     data->widget = dlg;
     if (!WrapDialog(data.get(), tpl, TopLevelOf(owner))) {

@@ -16,6 +16,7 @@
 
 #include "platform/host.h"
 #include "platform/kernel/datadir.h"
+#include "platform/layer.h"
 #include "platform/turn.h"
 #include "platform/user/core.h"
 #include "platform/user/translations.h"
@@ -230,8 +231,11 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, qtArgv);
     DisplayFound();
     QApplication::setQuitOnLastWindowClosed(false);
+    vt::UiLanguage();  // chosen once, before the first text
     vt::InitFonts();
-    vt::InstallQtTranslations();
+    // Qt's own texts are English unless the interface is Japanese.
+    if (vt::UiIsJapanese())
+        vt::InstallQtTranslations();
     ListenForEndSignals();
 
     HINSTANCE prev = nullptr;

@@ -45,6 +45,7 @@ VtMenu* NewMenu(VtMenu* parent)
 {
     VtMenu* m = new VtMenu;
     m->parent = parent;
+    m->ampersands = parent && parent->ampersands;
     m->handle16 = nextHandle16++;
     if (nextHandle16 == 0)
         nextHandle16 = 1;
@@ -180,6 +181,8 @@ void Hovered(VtMenu* m, QAction* a)
 
 void FillMenu(VtMenu* m, QMenu* qm);
 
+Mnemonics MarksOf(const VtMenu* m) { return m->ampersands ? Mnemonics::Ampersand : Mnemonics::Group; }
+
 QAction* AddItem(VtMenu* m, VtMenu::Item& item, QWidget* into)
 {
     if (item.flags & MF_SEPARATOR) {
@@ -190,11 +193,11 @@ QAction* AddItem(VtMenu* m, VtMenu::Item& item, QWidget* into)
     }
     if (item.sub) {
         QMenu* sub = MenuWidget(item.sub);
-        sub->setTitle(MenuLabel(item.text));
+        sub->setTitle(MenuLabel(item.text, MarksOf(m)));
         into->addAction(sub->menuAction());
         return sub->menuAction();
     }
-    QAction* a = new QAction(MenuLabel(item.text), into);
+    QAction* a = new QAction(MenuLabel(item.text, MarksOf(m)), into);
     UINT id = item.id;
     QObject::connect(a, &QAction::triggered, a, [m, id] {
         if (IsMenu(m))
@@ -311,6 +314,7 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name)
     if (!r || !r->data || r->count <= 0)
         return nullptr;
     VtMenu* menu = vt::NewMenu(nullptr);
+    menu->ampersands = vt::MnemonicsOf(*r) == vt::Mnemonics::Ampersand;
     int i = 0;
     vt::ParseLevel(menu, static_cast<const VtMenuEntry*>(r->data), r->count, i, 0);
     return menu;

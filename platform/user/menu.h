@@ -26,6 +26,7 @@ struct VtMenu {
     QMenu* qmenu = nullptr;     // drop-down form
     QMenuBar* bar = nullptr;    // menu-bar form
     HWND frame = nullptr;       // the frame whose menu bar this is
+    bool ampersands = false;    // labels mark their access keys with "&" (English)
 };
 
 namespace vt {

@@ -100,7 +100,7 @@ int GetSystemMetrics(int index)
             return vt::kClassicMenuBar;
         static int h = [] {
             QMenuBar probe;
-            probe.setFont(vt::JapaneseFont());
+            probe.setFont(vt::InterfaceFont(12, 12));
             probe.addAction(QString::fromUtf8("ゲーム(G)"));
             int v = probe.sizeHint().height();
             return v > 0 ? v : vt::kClassicMenuBar;

@@ -1,4 +1,4 @@
-// Message boxes: Japanese buttons, CP932 texts, modal to their owner.
+// Message boxes: buttons in the interface language, CP932 texts, modal to their owner.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -20,15 +20,17 @@ namespace {
 
 struct Button {
     int id;
-    const char* text;  // UTF-8
+    QString text;
 };
 
 std::vector<Button> ButtonsOf(UINT type)
 {
+    const Button ok{IDOK, QStringLiteral("OK")};
+    const Button cancel{IDCANCEL, SystemText("キャンセル", "Cancel")};
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "再試行(&R)"}, {IDCANCEL, "キャンセル"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return {ok, cancel};
+    case MB_RETRYCANCEL: return {{IDRETRY, SystemText("再試行(&R)", "&Retry")}, cancel};
+    default: return {ok};
     }
 }
 
@@ -128,7 +130,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     using namespace vt;
     QString qtext = FromCp932(text ? text : "");
     // A null caption is the platform's own word for an error.
-    QString qcaption = caption ? FromCp932(caption) : QString::fromUtf8("エラー");
+    QString qcaption = caption ? FromCp932(caption) : SystemText("エラー", "Error");
 
     int answer = 0;
     bool done = false;
@@ -138,7 +140,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box->owner = owner;
     box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    box->setFont(JapaneseFont(16));
+    box->setFont(InterfaceFont(16, 13));
     box->setWindowTitle(qcaption);
     box->setTextFormat(Qt::PlainText);
     box->setText(qtext);
@@ -159,7 +161,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     const int escapeId = buttons.size() == 1 ? IDOK : IDCANCEL;
     box->escapeId = escapeId;
     for (size_t i = 0; i < buttons.size(); i++) {
-        QPushButton* b = box->addButton(QString::fromUtf8(buttons[i].text),
+        QPushButton* b = box->addButton(buttons[i].text,
                                         i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         b->setFont(box->font());
         int id = buttons[i].id;

@@ -1,31 +1,16 @@
-// Resource lookup, resource texts and label forms.
+// Resource texts, label forms and icons.
 #include "platform/user/resource.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
-#include <strings.h>
 
+#include "platform/layer.h"
 #include "platform/user/text.h"
 
 namespace vt {
 namespace {
-
-const VtResourceTable* overrideTable = nullptr;
-
-bool NameMatches(const char* stored, LPCSTR wanted)
-{
-    if (IS_INTRESOURCE(wanted)) {
-        // Integer names: the table writes them as "#<number>".
-        if (!stored || stored[0] != '#')
-            return false;
-        char* end = nullptr;
-        unsigned long n = std::strtoul(stored + 1, &end, 10);
-        return end && *end == '\0' && n == (UINT_PTR)wanted;
-    }
-    return stored && strcasecmp(stored, wanted) == 0;
-}
 
 constexpr QChar kGroupStart(0x1E);
 constexpr QChar kGroupMid(0x1F);
@@ -41,28 +26,36 @@ qsizetype FindGroup(const QString& s)
     return -1;
 }
 
-}  // namespace
-
-const VtResourceTable* ResourceTable()
+// Index of the "&" that marks the access key (not one of a "&&" pair), or -1.
+qsizetype FindAmpersand(const QString& s)
 {
-    if (overrideTable)
-        return overrideTable;
-    return &vtResources ? &vtResources : nullptr;
+    for (qsizetype i = 0; i + 1 < s.size(); i++) {
+        if (s[i] != u'&')
+            continue;
+        if (s[i + 1] != u'&')
+            return i;
+        i++;
+    }
+    return -1;
 }
 
-void SetResourceTable(const VtResourceTable* table) { overrideTable = table; }
-
-const VtResource* FindResource(VtResourceType type, LPCSTR name)
+// "&&" becomes "&" and the marking "&" goes.
+QString WithoutAmpersands(const QString& s)
 {
-    const VtResourceTable* table = ResourceTable();
-    if (!table || !table->entries || !name)
-        return nullptr;
-    for (int i = 0; i < table->count; i++) {
-        const VtResource& r = table->entries[i];
-        if (r.type == type && NameMatches(r.name, name))
-            return &r;
+    QString out;
+    for (qsizetype i = 0; i < s.size(); i++) {
+        if (s[i] == u'&' && i + 1 < s.size())
+            i++;
+        out += s[i];
     }
-    return nullptr;
+    return out;
+}
+
+}  // namespace
+
+Mnemonics MnemonicsOf(const VtResource& resource)
+{
+    return IsJapaneseOrNeutral(resource.language) ? Mnemonics::Group : Mnemonics::Ampersand;
 }
 
 QString ResText(const VtResChar* text)
@@ -76,8 +69,10 @@ QString ResText(const VtResChar* text)
 #endif
 }
 
-QString MenuLabel(const QString& raw)
+QString MenuLabel(const QString& raw, Mnemonics marks)
 {
+    if (marks == Mnemonics::Ampersand)
+        return raw;  // Qt marks its mnemonics the same way
     QString out;
     qsizetype tab = raw.indexOf(u'\t');
     QString head = tab < 0 ? raw : raw.left(tab);
@@ -99,8 +94,10 @@ QString MenuLabel(const QString& raw)
     return out;
 }
 
-QString PlainLabel(const QString& raw)
+QString PlainLabel(const QString& raw, Mnemonics marks)
 {
+    if (marks == Mnemonics::Ampersand)
+        return WithoutAmpersands(raw);
     QString out = raw;
     qsizetype g = FindGroup(out);
     if (g >= 0)
@@ -108,8 +105,12 @@ QString PlainLabel(const QString& raw)
     return out;
 }
 
-QChar AccessKey(const QString& raw)
+QChar AccessKey(const QString& raw, Mnemonics marks)
 {
+    if (marks == Mnemonics::Ampersand) {
+        qsizetype a = FindAmpersand(raw);
+        return a < 0 ? QChar() : raw[a + 1];
+    }
     qsizetype g = FindGroup(raw);
     return g < 0 ? QChar() : raw[g + 2];
 }

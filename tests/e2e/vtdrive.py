@@ -114,10 +114,15 @@ class Display:
 class Program:
     """One running copy of vitr32 or vitr with its own data folder (VT_HOME)."""
 
-    def __init__(self, display, exe, data_dir, home, args=()):
+    def __init__(self, display, exe, data_dir, home, args=(), language=None):
         self.display = display
         env = display.env()
         env["VT_HOME"] = home
+        # The default interface language unless the test names one (LANGUAGE=en ...).
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
+        env["LANG"] = "C.UTF-8"
+        env.update(language or {})
         env["SDL_AUDIODRIVER"] = "dummy"
         env["QT_QPA_PLATFORM"] = "xcb"
         env.pop("QT_QPA_PLATFORMTHEME", None)

@@ -7,6 +7,7 @@
 
 #include <QLibraryInfo>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,16 @@ struct Probe {
     int out = -1;  // its standard output
 };
 
+// The language variables of a probe's environment; unset where null.
+struct Locale {
+    const char* language = nullptr;
+    const char* lcAll = nullptr;
+    const char* lcMessages = nullptr;
+    const char* lang = "C.UTF-8";
+};
+
 Probe Start(const std::vector<std::string>& args, const std::string& home,
-            const std::string& exe = VT_ENTRY_PROBE)
+            const std::string& exe = VT_ENTRY_PROBE, const Locale& locale = Locale())
 {
     int toChild[2], fromChild[2];
     EXPECT_EQ(pipe(toChild), 0);
@@ -36,9 +45,12 @@ Probe Start(const std::vector<std::string>& args, const std::string& home,
         close(toChild[1]);
         close(fromChild[0]);
         setenv("VT_HOME", home.c_str(), 1);
-        // A user whose locale is English: the program's texts stay Japanese all the same.
-        setenv("LANG", "en_US.UTF-8", 1);
-        setenv("LANGUAGE", "en", 1);
+        const std::pair<const char*, const char*> vars[] = {{"LANGUAGE", locale.language},
+                                                            {"LC_ALL", locale.lcAll},
+                                                            {"LC_MESSAGES", locale.lcMessages},
+                                                            {"LANG", locale.lang}};
+        for (const auto& [name, value] : vars)
+            value ? setenv(name, value, 1) : unsetenv(name);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
         for (const std::string& a : args)
@@ -92,6 +104,30 @@ TEST_F(EntryTest, CommandLineIsTheArgumentsAsTheirBytes)
         << report;
     // Qt's own words are Japanese whatever the locale.
     EXPECT_NE(report.find("qt=名前"), std::string::npos) << report;
+}
+
+// The locale chooses the interface language once at start: its font and the language of
+// Qt's own words (Japanese only with the Japanese interface).
+TEST_F(EntryTest, TheLocaleChoosesTheFontAndQtsLanguage)
+{
+    struct Case {
+        Locale locale;
+        const char* shown;
+    } cases[] = {
+        {{"en", nullptr, nullptr, "C.UTF-8"}, "font=DejaVu Sans\ncmd=[x] qt=Name"},
+        {{nullptr, nullptr, nullptr, "en_GB.UTF-8"}, "font=DejaVu Sans\ncmd=[x] qt=Name"},
+        {{"fr:ja", nullptr, nullptr, "en_US.UTF-8"}, "font=IPAGothic\ncmd=[x] qt=名前"},
+        {{nullptr, "ja_JP.eucJP", nullptr, "en_US.UTF-8"}, "font=IPAGothic\ncmd=[x] qt=名前"},
+        {{nullptr, nullptr, nullptr, nullptr}, "font=IPAGothic\ncmd=[x] qt=名前"},
+    };
+    for (const Case& c : cases) {
+        Probe r = Start({"x"}, home, VT_ENTRY_PROBE, c.locale);
+        std::string report = Report(r);
+        EXPECT_EQ(Finish(r), 7);
+        EXPECT_NE(report.find(c.shown), std::string::npos)
+            << (c.locale.language ? c.locale.language : "-") << " / "
+            << (c.locale.lang ? c.locale.lang : "-") << ": " << report;
+    }
 }
 
 // Qt's translations are only recommended: without them the program starts all the same,
