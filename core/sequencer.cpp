@@ -4,6 +4,7 @@
 #include "core/outside.h"
 #include "core/rules.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ void SetAndDraw(HDC hdc, int col, int row, NativeInt code)
 void SetGameTimer(HWND hwnd, NativeInt id, UINT delay)
 {
     while (SetTimer(hwnd, static_cast<UINT_PTR>(id), delay, nullptr) == 0) {
-        if (MessageBoxA(hwnd, "タイマーを使用できません", app.appTitle,
-                        MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+        if (ShowMessage(hwnd, IDS_NO_TIMER, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
             break;
     }
     // Also after Cancel: the game then stays frozen until the next start.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "dialogs/dialogs.h"
+#include "state/appstate.h"
+#include "state/strings.h"
 
 int GroupThousands(char* text, int n)
 {
@@ -37,14 +39,21 @@ int GroupThousands(char* text, int n)
 
 namespace {
 
-// A figure, grouped, then its unit; the buffer holds 64 bytes, room for 20 digits, their
-// separators and the longest unit.
-void SetFigure(HWND dialog, int id, uint64_t figure, const char* unit)
+// A figure, grouped, then its unit from the string table; the buffer has room for 20 digits,
+// their separators and the longest unit of either language.
+void SetFigure(HWND dialog, int id, uint64_t figure, UINT unitId)
 {
-    char text[64];
+    char text[GROUPED_MAX + STRING_SIZE];
     int n = snprintf(text, sizeof text, "%" PRIu64, figure);
     n = GroupThousands(text, n);
-    strcpy(text + n, unit);
+    LoadStringA(app.hInstance, unitId, text + n, (int)sizeof text - n);
+    SetDlgItemTextA(dialog, id, text);
+}
+
+void SetString(HWND dialog, int id, UINT textId)
+{
+    char text[STRING_SIZE];
+    LoadStringA(app.hInstance, textId, text, sizeof text);
     SetDlgItemTextA(dialog, id, text);
 }
 
@@ -52,15 +61,13 @@ void SetFigure(HWND dialog, int id, uint64_t figure, const char* unit)
 // Free memory in KB while the figure fits its field, else in MB, GB or TB.
 void SetFreeSpace(HWND dialog, uint64_t bytes)
 {
-    static const char* const units[] = {" KB 使用可能", " MB 使用可能", " GB 使用可能",
-                                        " TB 使用可能"};
     uint64_t figure = bytes >> 10;
-    size_t unit = 0;
-    while (figure > ABOUT_FIGURE_MAX && unit + 1 < sizeof units / sizeof units[0]) {
+    UINT unit = IDS_FREE_KB;
+    while (figure > ABOUT_FIGURE_MAX && unit < IDS_FREE_TB) {
         figure >>= 10;
         unit++;
     }
-    SetFigure(dialog, ID_ABOUT_FREE_SPACE, figure, units[unit]);
+    SetFigure(dialog, ID_ABOUT_FREE_SPACE, figure, unit);
 }
 #endif
 
@@ -73,31 +80,30 @@ INT_PTR VERSIONWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: {
 #ifdef VT_BUILD16
         DWORD flags = GetWinFlags();
-        const char* mode = "？ モード";
+        UINT mode = IDS_MODE_UNKNOWN;
         if (flags & WF_STANDARD)
-            mode = "リアル モード";
+            mode = IDS_MODE_REAL;
         else if (flags & WF_ENHANCED)
-            mode = "エンハンスド モード";
-        SetDlgItemTextA(dialog, ID_ABOUT_MODE, mode);
+            mode = IDS_MODE_ENHANCED;
+        SetString(dialog, ID_ABOUT_MODE, mode);
         SetFreeSpace(dialog, GetFreeSpace(0));
-        char text[64];
-        wsprintfA(text, "%u%% 使用可能", GetFreeSystemResources(GFSR_SYSTEMRESOURCES));
+        char format[STRING_SIZE], text[STRING_SIZE + 8];
+        LoadStringA(app.hInstance, IDS_RESOURCES_FREE, format, sizeof format);
+        snprintf(text, sizeof text, format, (unsigned)GetFreeSystemResources(GFSR_SYSTEMRESOURCES));
         SetDlgItemTextA(dialog, ID_ABOUT_RESOURCES, text);
 #else
         MEMORYSTATUS ms = {};
         ms.dwLength = sizeof ms;
         GlobalMemoryStatus(&ms);
         uint64_t total = ms.dwTotalPhys, avail = ms.dwAvailPhys;
-        SetFigure(dialog, ID_ABOUT_TOTAL_MEMORY, total >> 10, " KB");
-        SetFigure(dialog, ID_ABOUT_FREE_MEMORY, avail >> 10, " KB");
+        SetFigure(dialog, ID_ABOUT_TOTAL_MEMORY, total >> 10, IDS_UNIT_KB);
+        SetFigure(dialog, ID_ABOUT_FREE_MEMORY, avail >> 10, IDS_UNIT_KB);
         // The product is formed wider than the figures, so it is exact for any of them; a
         // record without a total shows 0 rather than dividing by it.
         uint64_t used = 0;
         if (total && avail <= total)
             used = (uint64_t)((unsigned __int128)(total - avail) * 100 / total);
-        char text[64];
-        snprintf(text, sizeof text, "%" PRIu64 " %%", used);
-        SetDlgItemTextA(dialog, ID_ABOUT_MEMORY_LOAD, text);
+        SetFigure(dialog, ID_ABOUT_MEMORY_LOAD, used, IDS_UNIT_PERCENT);
 #endif
         return TRUE;
     }

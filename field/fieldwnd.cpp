@@ -8,10 +8,19 @@
 #include "field/render.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 #include "state/commands.h"
 #include "store/settings.h"
 
 namespace {
+
+// The pattern chooser under the string's title.
+int ChoosePatternTitled(UINT titleId)
+{
+    char title[STRING_SIZE];
+    LoadStringA(app.hInstance, titleId, title, sizeof title);
+    return ChoosePatternFile(title);
+}
 
 // The record sits in the window's extra data: the local-heap handle in word 0 in the 16-bit
 // build; the address as user data in the other (a pointer is wider than the 4 extra bytes).
@@ -58,7 +67,7 @@ LRESULT OnCreate(HWND hwnd)
 #endif
     if (field == nullptr) {
         // Without its record the field cannot work: end the program as without a pattern.
-        MessageBoxA(hwnd, "メモリが足りません。", app.appTitle, MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(hwnd, IDS_NO_MEMORY, MB_OK | MB_ICONEXCLAMATION);
         SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
         return 0;
     }
@@ -79,8 +88,8 @@ LRESULT OnCreate(HWND hwnd)
             StorePatternPath();
         field->flags |= FS_LOADED;
     } else {
-        MessageBoxA(hwnd, "起動時に読み込む模様を選択してください。", app.appTitle, MB_OK);
-        while (ChoosePatternFile("模様の選択")) {
+        ShowMessage(hwnd, IDS_CHOOSE_START_PATTERN, MB_OK);
+        while (ChoosePatternTitled(IDS_CHOOSE_PATTERN)) {
             if (LoadPattern(hdc)) {
                 StorePatternPath();
                 field->flags |= FS_LOADED;
@@ -114,8 +123,7 @@ LRESULT OnCreate(HWND hwnd)
 #endif
 
     if (!loaded) {
-        MessageBoxA(hwnd, "模様を読み込めません。終了します。", app.appTitle,
-                    MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(hwnd, IDS_NO_PATTERN_QUITTING, MB_OK | MB_ICONEXCLAMATION);
         // No game is on, so the frame closes without asking, and this window with it.
         SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
     }
@@ -154,7 +162,7 @@ void ChangePattern(HWND hwnd)
         InvalidateRect(hwnd, nullptr, TRUE);
         StorePatternPath();
     } else {
-        MessageBoxA(hwnd, "模様を変更できません。", app.appTitle, MB_OK);
+        ShowMessage(hwnd, IDS_PATTERN_NOT_CHANGED, MB_OK);
     }
 }
 
@@ -168,7 +176,7 @@ LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case IDM_PATTERN:
-        if (ChoosePatternFile("模様の変更"))
+        if (ChoosePatternTitled(IDS_CHANGE_PATTERN))
             ChangePattern(hwnd);
         return 0;
     case IDM_MUSICFILE:
@@ -194,8 +202,7 @@ LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 LRESULT OnQueryEndSession(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (IsPlaying() &&
-        MessageBoxA(hwnd, "プレイ中ですが、終了してもよろしいですか？", app.appTitle,
-                    MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        ShowMessage(hwnd, IDS_QUIT_DURING_GAME, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return 0;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -242,9 +249,8 @@ LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // as a file that cannot be opened, and keep the path as it was.
         if (DragQueryFileA(drop, 0, nullptr, 0) >= PATH_SIZE) {
             DragFinish(drop);
-            MessageBoxA(app.hFrameWnd, "ファイルがオープンできません。", app.appTitle,
-                        MB_OK | MB_ICONEXCLAMATION);
-            MessageBoxA(hwnd, "模様を変更できません。", app.appTitle, MB_OK);
+            ShowMessage(app.hFrameWnd, IDS_CANNOT_OPEN_FILE, MB_OK | MB_ICONEXCLAMATION);
+            ShowMessage(hwnd, IDS_PATTERN_NOT_CHANGED, MB_OK);
             return 0;
         }
         DragQueryFileA(drop, 0, app.patternPath, PATH_SIZE);

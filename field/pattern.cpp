@@ -5,6 +5,7 @@
 
 #include "field/render.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 
 namespace {
 
@@ -13,10 +14,7 @@ constexpr size_t INFO_HEADER_SIZE = sizeof(BITMAPINFOHEADER);
 // The most one read asks for, and the step the 32-bit buffer grows by at the least.
 constexpr size_t READ_STEP = 0x10000;
 
-void LoadMessage(LPCSTR text)
-{
-    MessageBoxA(app.hFrameWnd, text, app.appTitle, MB_OK | MB_ICONEXCLAMATION);
-}
+void LoadMessage(UINT textId) { ShowMessage(app.hFrameWnd, textId, MB_OK | MB_ICONEXCLAMATION); }
 
 // The pattern buffer: one local-heap block of the file's stated size in the 16-bit build
 // (under 64 KB); in the 32-bit build a block that grows with what is read, so that a file
@@ -123,14 +121,14 @@ int LoadPattern(HDC hdc)
 {
     HFILE file = _lopen(app.patternPath, OF_READ);
     if (file == HFILE_ERROR) {
-        LoadMessage("ファイルがオープンできません。");
+        LoadMessage(IDS_CANNOT_OPEN_FILE);
         return 0;
     }
     BITMAPFILEHEADER fileHeader;
     const UINT got = _lread(file, &fileHeader, FILE_HEADER_SIZE);
     if (got == static_cast<UINT>(HFILE_ERROR) || got < FILE_HEADER_SIZE) {
         _lclose(file);
-        LoadMessage("ファイルを読み込みできません。");
+        LoadMessage(IDS_CANNOT_READ_FILE);
         return 0;
     }
 #ifdef VT_BUILD16
@@ -152,7 +150,7 @@ int LoadPattern(HDC hdc)
     PatternBuffer buffer;
     if (!buffer.Allocate(fileHeader.bfSize, wanted)) {
         _lclose(file);
-        LoadMessage("メモリが足りません。");
+        LoadMessage(IDS_NO_MEMORY);
         return 0;
     }
     std::memcpy(buffer.data, info, have);
@@ -164,7 +162,7 @@ int LoadPattern(HDC hdc)
     _lclose(file);
     if (!grew) {
         buffer.Release();
-        LoadMessage("メモリが足りません。");
+        LoadMessage(IDS_NO_MEMORY);
         return 0;
     }
     const size_t bytesRead = have;
@@ -187,7 +185,7 @@ int LoadPattern(HDC hdc)
     }
     buffer.Release();
     if (made == nullptr) {
-        LoadMessage("ファイルの形式が違います。");
+        LoadMessage(IDS_WRONG_FORMAT);
         return 0;
     }
     // The old pattern goes only once the new one exists.
@@ -199,11 +197,8 @@ int LoadPattern(HDC hdc)
 
 int ChoosePatternFile(LPCSTR title)
 {
-    static const char kFilter[] = "ﾋﾞｯﾄﾏｯﾌﾟ (*.BMP)\0*.bmp\0";
-    char filter[40];
-    std::memset(filter, 0, sizeof filter);
-    static_assert(sizeof kFilter <= sizeof filter);
-    std::memcpy(filter, kFilter, sizeof kFilter);
+    char filter[FILTER_SIZE];
+    LoadFilter(IDS_BITMAP_FILES, "*.bmp", filter, sizeof filter);
 
     OPENFILENAMEA ofn;
     std::memset(&ofn, 0, sizeof ofn);

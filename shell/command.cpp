@@ -8,6 +8,7 @@
 #include "shell/placement.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 #include "state/commands.h"
 #include "store/settings.h"
 
@@ -56,7 +57,7 @@ void SetMode(bool challenge)
     CheckMenuItem(app.hPopupMenu, IDM_NORMAL, CheckFlag(!challenge));
     CheckMenuItem(app.hPopupMenu, IDM_CHALLENGE, CheckFlag(challenge));
     WriteSetting(Setting::Mode, challenge ? 1 : 0);
-    strcpy(app.appTitle, challenge ? "Vitrel!" : "Vitrel");
+    LoadAppTitle(challenge);
     StopMusic();
     ShowIdleTitle();
     SendMessageA(app.hFieldWnd, FM_RELAYOUT, 0, 0);

@@ -7,6 +7,7 @@
 #include "shell/placement.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 #include "state/commands.h"
 #include "store/settings.h"
 
@@ -81,7 +82,7 @@ void OnFrameCreate(HWND hwnd)
     FitWindow();
     ApplyTopMost();
     if (app.appFlags & AF_VERSION_RESET)
-        MessageBoxA(hwnd, "バージョンが違います。システム情報を初期化します。", app.appTitle,
+        ShowMessage(hwnd, IDS_VERSION_RESET,
                     MB_OK | MB_ICONEXCLAMATION);
 
     CreateWindowExA(0, "VT_FIELD", "", WS_CHILD | WS_VISIBLE, 0, 0, WantWidth(), WantHeight(),

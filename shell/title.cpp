@@ -1,38 +1,47 @@
 #include "core/outside.h"
 
-#include <cstring>
+#include <cstdio>
 
 #include "core/field.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 
 namespace {
-// The first character of each level's name; each is two bytes of the code page.
-const char levelKanji[3][3] = {"初", "中", "上"};
+
+// The level's name from the string table; a level outside the three has none.
+void LoadLevelName(char* name, int size)
+{
+    LoadStringA(app.hInstance, IDS_LEVEL_BEGINNER + app.level, name, size);
+}
+
+void SetTitle()
+{
+    SetWindowTextA(app.hFrameWnd, app.titleText);
+}
+
 }  // namespace
 
 void ShowIdleTitle()
 {
-    // "Vitrel! - 上級" is the longest: 14 bytes and the terminator.
-    size_t n = strnlen(app.appTitle, APP_TITLE_SIZE - 1);
-    memcpy(app.titleText, app.appTitle, n);
-    memcpy(app.titleText + n, " - ", 3);
-    n += 3;
-    memcpy(app.titleText + n, levelKanji[app.level], 2);
-    n += 2;
-    memcpy(app.titleText + n, "級", 3);  // two bytes and the terminator
-    SetWindowTextA(app.hFrameWnd, app.titleText);
+    // "Vitrel! - 上級" in the programs' own language; the format puts the name first.
+    char format[STRING_SIZE], level[STRING_SIZE];
+    LoadStringA(app.hInstance, IDS_IDLE_TITLE, format, sizeof format);
+    LoadLevelName(level, sizeof level);
+    snprintf(app.titleText, sizeof app.titleText, format, app.appTitle, level);
+    SetTitle();
 }
 
 void ShowPlayTitle()
 {
-    memcpy(app.titleText, levelKanji[app.level], 2);
-    memcpy(app.titleText + 2, "級 - ", 5);
-    // The score as plain unsigned digits: at most 5 of them, so 14 bytes in all.
+    // The level and the score as plain unsigned digits; no program name.
 #ifdef VT_BUILD16
     unsigned score = (uint16_t)currentField->score;
 #else
     unsigned score = (uint32_t)currentField->score;
 #endif
-    wsprintfA(app.titleText + 7, "%u", score);
-    SetWindowTextA(app.hFrameWnd, app.titleText);
+    char format[STRING_SIZE], level[STRING_SIZE];
+    LoadStringA(app.hInstance, IDS_PLAY_TITLE, format, sizeof format);
+    LoadLevelName(level, sizeof level);
+    snprintf(app.titleText, sizeof app.titleText, format, level, score);
+    SetTitle();
 }

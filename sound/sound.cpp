@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "state/appstate.h"
+#include "state/strings.h"
 #include "state/commands.h"
 
 namespace {
@@ -91,11 +92,15 @@ int ChooseMusicFile()
     ofn.lStructSize = OPENFILENAME_SIZE;
     ofn.hwndOwner = app.hFrameWnd;
     ofn.hInstance = app.hInstance;
-    ofn.lpstrFilter = "MIDI (*.MID)\0*.mid\0";
+    char filter[FILTER_SIZE];
+    LoadFilter(IDS_MIDI_FILES, "*.mid", filter, sizeof filter);
+    char title[STRING_SIZE];
+    LoadStringA(app.hInstance, IDS_CHANGE_MUSIC, title, sizeof title);
+    ofn.lpstrFilter = filter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = app.musicPath;
     ofn.nMaxFile = PATH_SIZE;
-    ofn.lpstrTitle = "ＢＧＭの変更";
+    ofn.lpstrTitle = title;
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOTESTFILECREATE;
     return GetOpenFileNameA(&ofn);
 }

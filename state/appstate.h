@@ -44,7 +44,8 @@ constexpr int EXPAND_SIZE_DEFAULT = 64;
 constexpr int EXPAND_SIZE_MAX = 1024;
 
 constexpr int APP_TITLE_SIZE = 12;
-constexpr int TITLE_TEXT_SIZE = 20;
+// The longest title of either language: "Vitrel! - Intermediate" and its terminator.
+constexpr int TITLE_TEXT_SIZE = 32;
 
 struct AppState {
     // Handles and command line

@@ -3,6 +3,7 @@
 
 #include "core/field.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 #include "store/names.h"
 #include "store/settings.h"
 
@@ -71,7 +72,10 @@ INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     const int mode = CurrentMode();
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowTextA(dialog, mode ? "ハイスコア - チャレンジ" : "ハイスコア - ノーマル");
+        char title[STRING_SIZE];
+        LoadStringA(app.hInstance, mode ? IDS_HISCORE_CHALLENGE : IDS_HISCORE_NORMAL, title,
+                    sizeof title);
+        SetWindowTextA(dialog, title);
         for (int level = 0; level < LEVEL_COUNT; level++)
             for (int place = 0; place < HISCORE_PLACES; place++)
                 ShowEntry(dialog, mode, level, place);
@@ -89,8 +93,7 @@ INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             EndDialog(dialog, 0);
             return TRUE;
         case ID_RESET:
-            if (MessageBoxA(dialog, "リセットしますか？", app.appTitle,
-                            MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+            if (ShowMessage(dialog, IDS_RESET_SCORES, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
                 return TRUE;
             for (int level = 0; level < LEVEL_COUNT; level++)
                 for (int place = 0; place < HISCORE_PLACES; place++) {

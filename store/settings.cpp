@@ -7,6 +7,7 @@
 
 #include "core/field.h"
 #include "state/appstate.h"
+#include "state/strings.h"
 #include "state/commands.h"
 #include "store/names.h"
 
@@ -358,11 +359,11 @@ void LoadSwitches()
     if (ReadNumber(atMode, 0) != 0) {
         app.appFlags |= AF_CHALLENGE;
         CheckInBothMenus(IDM_CHALLENGE);
-        std::strcpy(app.appTitle, "Vitrel!");
+        LoadAppTitle(true);
     } else {
         app.appFlags &= ~AF_CHALLENGE;
         CheckInBothMenus(IDM_NORMAL);
-        std::strcpy(app.appTitle, "Vitrel");
+        LoadAppTitle(false);
     }
     if (ReadNumber(atHint, 1) == 1) {
         app.appFlags |= AF_HINT;

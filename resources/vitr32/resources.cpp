@@ -2,6 +2,8 @@
 #define R(text) u"" text
 #define MUSIC_KEY "B"
 #include "resources/shared.inc"
+#include "resources/strings.inc"
+#include "resources/english.inc"
 #include "dialogs/dialogs.h"
 
 namespace {
@@ -23,15 +25,43 @@ const VtDialogTemplate versionDialog = {DIALOG_STYLE, 10, 10, 220, 120,
                                         R("Vitrel for Win32 のバージョン情報"), versionItems,
                                         COUNT_OF(versionItems)};
 
+const VtDialogItem englishVersionItems[] = {
+    {"STATIC", R("VT_ICON"), NO_ID, STATIC_ICON, 8, 8, 16, 16},
+    {"STATIC", R("Vitrel for Win32"), NO_ID, STATIC_LEFT, 45, 5, 150, 8},
+    {"STATIC", R("Version 1.00"), NO_ID, STATIC_LEFT, 45, 15, 150, 8},
+    {"STATIC", R(""), NO_ID, STATIC_RULE, 45, 59, 195, 1},
+    {"STATIC", R("Total physical memory:"), NO_ID, STATIC_LEFT, 45, 85, 105, 8},
+    {"STATIC", R("Free physical memory:"), NO_ID, STATIC_LEFT, 45, 95, 105, 8},
+    {"STATIC", R("Physical memory in use:"), NO_ID, STATIC_LEFT, 45, 105, 105, 8},
+    {"STATIC", R(""), ID_ABOUT_TOTAL_MEMORY, STATIC_RIGHT, 150, 85, 90, 8},
+    {"STATIC", R(""), ID_ABOUT_FREE_MEMORY, STATIC_RIGHT, 150, 95, 90, 8},
+    {"STATIC", R(""), ID_ABOUT_MEMORY_LOAD, STATIC_RIGHT, 150, 105, 90, 8},
+    {"BUTTON", R("OK"), IDOK, BUTTON_DEFAULT, 200, 15, 40, 14},
+};
+const VtDialogTemplate englishVersionDialog = {ENGLISH_DIALOG, 10, 10, 250, 122,
+                                               R("About Vitrel for Win32"), englishVersionItems,
+                                               COUNT_OF(englishVersionItems), ENGLISH_FONT};
+
+// Japanese first: the programs' own language, and what a lookup falls back to.
+constexpr LANGID JA = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+constexpr LANGID EN = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
 const VtResource entries[] = {
-    {VT_RT_MENU, "VT_MENU", menuBar, COUNT_OF(menuBar)},
-    {VT_RT_MENU, "VT_POPUP", popupMenu, COUNT_OF(popupMenu)},
-    {VT_RT_ACCEL, "VT_ACCEL", accelerators, COUNT_OF(accelerators)},
-    {VT_RT_DIALOG, "VT_HISCORE", &hiscoreDialog, 1},
-    {VT_RT_DIALOG, "VT_PLAY", &playDialog, 1},
-    {VT_RT_DIALOG, "VT_INFO", &infoDialog, 1},
-    {VT_RT_DIALOG, "VT_VERSION", &versionDialog, 1},
-    {VT_RT_ICON, "VT_ICON", &icon, 1},
+    {VT_RT_MENU, "VT_MENU", menuBar, COUNT_OF(menuBar), JA},
+    {VT_RT_MENU, "VT_POPUP", popupMenu, COUNT_OF(popupMenu), JA},
+    {VT_RT_ACCEL, "VT_ACCEL", accelerators, COUNT_OF(accelerators), JA},
+    {VT_RT_DIALOG, "VT_HISCORE", &hiscoreDialog, 1, JA},
+    {VT_RT_DIALOG, "VT_PLAY", &playDialog, 1, JA},
+    {VT_RT_DIALOG, "VT_INFO", &infoDialog, 1, JA},
+    {VT_RT_DIALOG, "VT_VERSION", &versionDialog, 1, JA},
+    {VT_RT_ICON, "VT_ICON", &icon, 1, JA},
+    {VT_RT_STRING, nullptr, japaneseStrings, COUNT_OF(japaneseStrings), JA},
+    {VT_RT_MENU, "VT_MENU", englishMenuBar, COUNT_OF(englishMenuBar), EN},
+    {VT_RT_MENU, "VT_POPUP", englishPopupMenu, COUNT_OF(englishPopupMenu), EN},
+    {VT_RT_DIALOG, "VT_HISCORE", &englishHiscoreDialog, 1, EN},
+    {VT_RT_DIALOG, "VT_PLAY", &englishPlayDialog, 1, EN},
+    {VT_RT_DIALOG, "VT_INFO", &englishInfoDialog, 1, EN},
+    {VT_RT_DIALOG, "VT_VERSION", &englishVersionDialog, 1, EN},
+    {VT_RT_STRING, nullptr, englishStrings, COUNT_OF(englishStrings), EN},
 };
 
 }  // namespace

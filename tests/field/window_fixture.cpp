@@ -1,4 +1,5 @@
 #include "tests/field/window_fixture.h"
+#include "tests/support/strings.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,9 +29,10 @@ const VtMenuEntry kPopup[] = {
     {MF_POPUP | MF_END, 0, T("Popup")},
     {MF_END, IDM_START, T("Start")},
 };
-const VtResource kResources[] = {{VT_RT_MENU, "VT_POPUP", kPopup, 2}};
+// With the program's strings, for the messages the window shows.
+const VtResource kResources[] = {{VT_RT_MENU, "VT_POPUP", kPopup, 2}, vtProgramStrings};
 }  // namespace
-const VtResourceTable vtResources = {kResources, 1};
+const VtResourceTable vtResources = {kResources, 2};
 
 namespace fieldtest {
 
