@@ -81,6 +81,67 @@ const VtResource entries[] = {
 
 extern const VtResourceTable vtResources = {entries, sizeof entries / sizeof entries[0]};
 
+// Resources in languages: the Japanese ones, English translations of some, a French one the
+// layer never chooses, a neutral one, and templates with a font of their own.
+namespace {
+
+constexpr LANGID JA = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+constexpr LANGID EN = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
+constexpr LANGID EN_GB = MAKELANGID(LANG_ENGLISH, 0x02);
+constexpr LANGID FR = MAKELANGID(0x0C, SUBLANG_DEFAULT);
+
+const VtStringEntry japaneseStrings[] = {
+    {L_LEVEL, R("初級")},
+    {L_FILTER, R("ﾋﾞｯﾄﾏｯﾌﾟ (*.BMP)")},
+    {L_ONLY_JAPANESE, R("ｶﾅ漢字A")},
+    {L_EMPTY, R("")},
+};
+const VtStringEntry englishStrings[] = {
+    {L_LEVEL, R("Beginner")},
+    {L_FILTER, R("Bitmaps (*.BMP)")},
+};
+const VtStringEntry frenchStrings[] = {
+    {L_LEVEL, R("Debutant")},
+    {L_ONLY_FRENCH, R("Seulement")},
+};
+
+const VtMenuEntry japaneseMenu[] = {{MF_POPUP | MF_END, 0, R("ゲーム" AK("G", "ｹ"))},
+                                    {MF_END, T_START, R("スタート" AK("N", "ｽ"))}};
+const VtMenuEntry englishMenu[] = {{MF_POPUP | MF_END, 0, R("&Game")},
+                                   {MF_END, T_START, R("&Start\tF2")}};
+const VtMenuEntry frenchMenu[] = {{MF_POPUP | MF_END, 0, R("&Jeu")}, {MF_END, T_START, R("&Jouer")}};
+
+const VtDialogItem fontedItems[] = {
+    {"STATIC", R("Score:"), T_SCORE, LEFT, 10, 20, 40, 8},
+    {"BUTTON", R("&Reset"), T_RESET, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 40, 50, 14},
+};
+constexpr DWORD FONTED = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION;
+const VtDialogTemplate smallFontDialog = {FONTED, 10, 10, 120, 60, R("Small"), fontedItems, 2,
+                                          "DejaVu Sans", 8};
+const VtDialogTemplate largeFontDialog = {FONTED, 10, 10, 120, 60, R("Large"), fontedItems, 2,
+                                          "DejaVu Sans", 16};
+// DS_SETFONT left out: the font fields are not read and the system font's units hold.
+const VtDialogTemplate unflaggedDialog = {DS_MODALFRAME | WS_POPUP | WS_CAPTION, 10, 10, 120, 60,
+                                          R("System"), fontedItems, 2, "DejaVu Sans", 16};
+
+const VtResource languageEntries[] = {
+    {VT_RT_STRING, nullptr, frenchStrings, 2, FR},
+    {VT_RT_MENU, "L_MENU", frenchMenu, 2, FR},
+    {VT_RT_STRING, nullptr, japaneseStrings, 4, JA},
+    {VT_RT_MENU, "L_MENU", japaneseMenu, 2, JA},
+    {VT_RT_STRING, nullptr, englishStrings, 2, EN_GB},
+    {VT_RT_MENU, "L_MENU", englishMenu, 2, EN},
+    {VT_RT_DIALOG, "L_NEUTRAL", &testDialog, 1},
+    {VT_RT_DIALOG, "L_SMALL", &smallFontDialog, 1, EN},
+    {VT_RT_DIALOG, "L_LARGE", &largeFontDialog, 1, EN},
+    {VT_RT_DIALOG, "L_UNFLAGGED", &unflaggedDialog, 1, EN},
+};
+
+}  // namespace
+
+extern const VtResourceTable kLanguageTable = {languageEntries,
+                                               sizeof languageEntries / sizeof languageEntries[0]};
+
 const char kCpScore[] = "☆ 12345";
 const char kCpTitle[] = "ハイスコア - チャレンジ";
 const char kCpMessage[] = "ファイルがオープンできません。";

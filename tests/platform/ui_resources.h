@@ -16,6 +16,10 @@ enum : WORD {
     T_RESET = 217,
 };
 
+// A second table, of resources in several languages, and its string ids.
+extern const VtResourceTable kLanguageTable;
+enum : UINT { L_LEVEL = 1, L_FILTER = 2, L_ONLY_JAPANESE = 3, L_EMPTY = 4, L_ONLY_FRENCH = 5 };
+
 extern const char kCpScore[];        // "☆ 12345"
 extern const char kCpTitle[];        // "ハイスコア - チャレンジ"
 extern const char kCpMessage[];      // "ファイルがオープンできません。"

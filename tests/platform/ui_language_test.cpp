@@ -1,0 +1,197 @@
+// The interface language: chosen from the environment, resources found in it with the
+// Japanese ones behind, strings loaded in the program's code page, English access keys, and
+// dialog units that follow a template's own font.
+#include <QFontMetrics>
+#include <QWidget>
+#include <cstring>
+#include <string>
+
+#include "platform/user/dialog.h"
+#include "platform/user/resource.h"
+#include "platform/user/text.h"
+#include "tests/platform/ui_fixture.h"
+
+namespace {
+
+constexpr LANGID JA = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+constexpr LANGID EN = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
+
+// The CP932 bytes of a UTF-8 text, as the program holds it.
+std::string FromUtf8Cp932(const char* utf8) { return vt::ToCp932(QString::fromUtf8(utf8)); }
+
+TEST(Language, ChosenAsGettextReadsTheEnvironment)
+{
+    struct Row {
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        LANGID chosen;
+    } rows[] = {
+        {nullptr, nullptr, nullptr, nullptr, JA},             // nothing set
+        {nullptr, nullptr, nullptr, "C", JA},
+        {nullptr, nullptr, nullptr, "C.UTF-8", JA},
+        {nullptr, nullptr, nullptr, "POSIX", JA},
+        {nullptr, nullptr, nullptr, "en_GB.UTF-8", EN},
+        {nullptr, nullptr, nullptr, "en", EN},
+        {nullptr, nullptr, nullptr, "en@quot", EN},
+        {nullptr, nullptr, nullptr, "ja_JP.eucJP", JA},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", JA},      // only another language
+        {nullptr, nullptr, nullptr, "eng", JA},              // not "en"
+        {"en", nullptr, nullptr, "C.UTF-8", EN},             // LANGUAGE without a locale
+        {"fr:de:en_US:ja", nullptr, nullptr, "ja_JP.UTF-8", EN},  // the first of ours wins
+        {"fr::ja", nullptr, nullptr, "en_US.UTF-8", JA},     // empty entries are passed over
+        {"fr", nullptr, nullptr, "en_US.UTF-8", EN},         // then the locale
+        {"", nullptr, nullptr, "en_US.UTF-8", EN},           // an empty list counts as unset
+        {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", JA},  // LC_ALL overrides
+        {nullptr, "", "en_US.UTF-8", "ja_JP.UTF-8", EN},     // an empty LC_ALL does not
+        {nullptr, nullptr, "ja_JP.UTF-8", "en_US.UTF-8", JA},  // LC_MESSAGES overrides LANG
+        {nullptr, "fr_FR.UTF-8", nullptr, "en_US.UTF-8", JA},  // the locale is French
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.language ? r.language : "-") + " / " + (r.lcAll ? r.lcAll : "-") +
+                     " / " + (r.lcMessages ? r.lcMessages : "-") + " / " + (r.lang ? r.lang : "-"));
+        EXPECT_EQ(vt::ChooseLanguage(r.language, r.lcAll, r.lcMessages, r.lang), r.chosen);
+    }
+}
+
+TEST(Language, EnglishLabelsMarkTheirKeysWithAmpersands)
+{
+    struct Row {
+        const char* raw;
+        const char* menu;
+        const char* plain;
+        char key;
+    } rows[] = {
+        {"&Game", "&Game", "Game", 'G'},
+        {"E&xit", "E&xit", "Exit", 'x'},
+        {"&How to Play...\tF1", "&How to Play...\tF1", "How to Play...\tF1", 'H'},
+        {"Sound && Music", "Sound && Music", "Sound & Music", 0},
+        {"Save && &Quit", "Save && &Quit", "Save & Quit", 'Q'},
+        {"OK", "OK", "OK", 0},
+        {"Trailing&", "Trailing&", "Trailing&", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.raw);
+        const QString raw = QString::fromUtf8(r.raw);
+        EXPECT_EQ(vt::MenuLabel(raw, vt::Mnemonics::Ampersand), QString::fromUtf8(r.menu));
+        EXPECT_EQ(vt::PlainLabel(raw, vt::Mnemonics::Ampersand), QString::fromUtf8(r.plain));
+        EXPECT_EQ(vt::AccessKey(raw, vt::Mnemonics::Ampersand), r.key ? QChar(r.key) : QChar());
+    }
+}
+
+class LanguageTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        vt::SetResourceTable(&kLanguageTable);
+    }
+    void TearDown() override
+    {
+        vt::SetResourceTable(nullptr);
+        vt::SetUiLanguage(JA);
+        UiTest::TearDown();
+    }
+    static std::string Load(UINT id, int size = 64)
+    {
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        int n = LoadStringA(nullptr, id, buffer, size);
+        EXPECT_EQ((size_t)n, std::strlen(buffer)) << "the count is what was copied";
+        return buffer;
+    }
+};
+
+TEST_F(LanguageTest, ResourcesInTheChosenLanguageElseTheJapaneseOnes)
+{
+    const VtResource* french = &kLanguageTable.entries[1];
+    vt::SetUiLanguage(EN);
+    const VtResource* menu = vt::FindResource(VT_RT_MENU, "L_MENU");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->language, EN);
+    EXPECT_EQ(vt::MnemonicsOf(*menu), vt::Mnemonics::Ampersand);
+    // English strings of another country are English too; what they lack is Japanese.
+    EXPECT_EQ(Load(L_LEVEL), "Beginner");
+    EXPECT_EQ(Load(L_ONLY_JAPANESE), FromUtf8Cp932("ｶﾅ漢字A"));
+    EXPECT_EQ(Load(L_ONLY_FRENCH), "") << "a third language is never a fallback";
+    ASSERT_NE(vt::FindResource(VT_RT_DIALOG, "L_NEUTRAL"), nullptr);  // neutral counts as ours
+
+    vt::SetUiLanguage(JA);
+    menu = vt::FindResource(VT_RT_MENU, "L_MENU");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->language, JA);
+    EXPECT_NE(menu, french);
+    EXPECT_EQ(vt::MnemonicsOf(*menu), vt::Mnemonics::Group);
+    EXPECT_EQ(Load(L_LEVEL), FromUtf8Cp932("初級"));
+    EXPECT_EQ(Load(L_FILTER), FromUtf8Cp932("ﾋﾞｯﾄﾏｯﾌﾟ (*.BMP)"));
+}
+
+TEST_F(LanguageTest, LoadStringCutsWholeCharactersAndCountsWhatItCopied)
+{
+    // "ｶﾅ漢字A" is two one-byte kana, two double-byte kanji and a letter: 7 bytes.
+    const std::string all = FromUtf8Cp932("ｶﾅ漢字A");
+    ASSERT_EQ(all.size(), 7u);
+    struct Row {
+        int size;
+        size_t kept;  // bytes before the terminator
+    } rows[] = {{64, 7}, {8, 7}, {7, 6}, {6, 4}, {5, 4}, {4, 2}, {3, 2}, {2, 1}, {1, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.size);
+        EXPECT_EQ(Load(L_ONLY_JAPANESE, r.size), all.substr(0, r.kept));
+    }
+    // Nothing to copy into, an unknown id, an empty string.
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(LoadStringA(nullptr, L_LEVEL, buffer, 0), 0);
+    EXPECT_EQ(buffer[0], 'x') << "a size of 0 writes nothing";
+    EXPECT_EQ(LoadStringA(nullptr, L_LEVEL, buffer, -1), 0);
+    EXPECT_EQ(LoadStringA(nullptr, L_LEVEL, nullptr, 4), 0);
+    EXPECT_EQ(LoadStringA(nullptr, 999, buffer, sizeof buffer), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(Load(L_EMPTY), "");
+}
+
+// The pixel rectangles of the two controls of a template, and its dialog's font.
+struct Shown {
+    RECT score{}, reset{};
+    QFont font;
+};
+
+Shown Open(const char* name)
+{
+    Shown shown;
+    vt::test::OnNextModal([&](const vt::test::Modal& m) {
+        if (auto c = m.ControlById(T_SCORE))
+            shown.score = c->rect;
+        if (auto c = m.ControlById(T_RESET))
+            shown.reset = c->rect;
+        shown.font = vt::ClientWidget(m.Hwnd())->font();
+        m.CloseBox();
+    });
+    DialogBoxParamA(nullptr, name, nullptr, nullptr, 0);
+    return shown;
+}
+
+TEST_F(LanguageTest, DialogUnitsFollowTheTemplatesFont)
+{
+    vt::SetUiLanguage(EN);
+    const Shown small = Open("L_SMALL"), large = Open("L_LARGE"), system = Open("L_UNFLAGGED");
+    // The system font: 2 pixels a unit either way.
+    EXPECT_EQ(system.score.left, 20);
+    EXPECT_EQ(system.score.right - system.score.left, 80);
+    EXPECT_EQ(system.reset.bottom - system.reset.top, 28);
+    for (const Shown* s : {&small, &large}) {
+        // A unit is a quarter of the average Latin letter across, an eighth of a line down.
+        QFontMetrics fm(s->font);
+        const double letter = fm.horizontalAdvance(QStringLiteral(
+                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+        EXPECT_NEAR((s->score.right - s->score.left) / 40.0, letter / 4, 0.25);
+        EXPECT_NEAR((s->reset.bottom - s->reset.top) / 14.0, fm.height() / 8.0, 0.1);
+        EXPECT_NEAR(s->score.left / 10.0, letter / 4, 0.25);
+    }
+    EXPECT_EQ(small.font.pixelSize(), 11);  // 8 points at 96 dots an inch
+    EXPECT_EQ(large.font.pixelSize(), 21);
+    EXPECT_GT(large.reset.right - large.reset.left, 3 * (small.reset.right - small.reset.left) / 2);
+}
+
+}  // namespace
