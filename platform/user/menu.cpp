@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <memory>
 #include <unordered_map>
@@ -181,6 +183,27 @@ void Hovered(VtMenu* m, QAction* a)
 
 void FillMenu(VtMenu* m, QMenu* qm);
 
+// Qt's styles light a bar's title only while its drop-down is open. The platform's bar also
+// shows the title it is on while it is in keyboard mode (after Alt alone, or Esc out of a
+// drop-down), which lasts until Esc, a click or a command ends it: the bar has the keyboard
+// focus exactly then.
+class KeyboardModeStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && widget && widget->hasFocus() &&
+            (item->state & State_Selected)) {
+            QStyleOptionMenuItem lit(*item);
+            lit.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &lit, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 Mnemonics MarksOf(const VtMenu* m) { return m->ampersands ? Mnemonics::Ampersand : Mnemonics::Group; }
 
 QAction* AddItem(VtMenu* m, VtMenu::Item& item, QWidget* into)
@@ -238,6 +261,9 @@ QMenuBar* CreateMenuBar(HWND frame, HMENU menu, QWidget* parent)
         return nullptr;
     QMenuBar* bar = new QMenuBar(parent);
     bar->setNativeMenuBar(false);
+    auto* style = new KeyboardModeStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
     menu->bar = bar;
     menu->frame = frame;
     FrameMenus()[frame] = menu;

@@ -1,6 +1,8 @@
 // Menus from the resource table: the tree, check marks and greying kept per menu, labels
 // as shown, the frame's menu bar, WM_MENUSELECT and WM_COMMAND.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -151,6 +153,42 @@ TEST_F(MenuTest, MenuBarOfTheFrameSendsSelectionsAndCommands)
     EXPECT_EQ(commands[0].wParam, MAKEWPARAM(T_START, 0));
     DestroyWindow(frame);
     EXPECT_FALSE(vt::IsMenu(bar));
+}
+
+// Esc out of a drop-down leaves the bar in keyboard mode on its title, and the title shows
+// it; a second Esc ends the mode and the bar looks as before.
+TEST_F(MenuTest, KeyboardModeShowsItsTitleUntilEscEndsIt)
+{
+    HMENU bar = LoadMenuA(nullptr, "T_MENU");  // destroyed with its frame
+    HWND frame = Frame(bar);
+    auto* qbar = qobject_cast<QMenuBar*>(vt::Win(frame)->menuBar.data());
+    ASSERT_NE(qbar, nullptr);
+    QWidget* top = qbar->window();
+    top->activateWindow();
+    Pump(20);
+    QAction* game = qbar->actions()[0];
+    const QRect title = qbar->actionGeometry(game);
+    const QImage plain = qbar->grab().toImage().copy(title);
+
+    auto escape = [](QWidget* to) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        QApplication::sendEvent(to, &release);
+        Pump(20);
+    };
+    qbar->setActiveAction(game);  // the drop-down opens from its title, as with Alt+G
+    Pump(20);
+    ASSERT_TRUE(game->menu()->isVisible());
+    escape(game->menu());
+    EXPECT_FALSE(game->menu()->isVisible());
+    EXPECT_TRUE(qbar->hasFocus()) << "the bar is in keyboard mode";
+    EXPECT_NE(qbar->grab().toImage().copy(title), plain) << "its title is lit";
+
+    escape(qbar);
+    EXPECT_FALSE(qbar->hasFocus());
+    EXPECT_EQ(qbar->grab().toImage().copy(title), plain) << "the mode has ended";
+    DestroyWindow(frame);
 }
 
 TEST_F(MenuTest, PopupMenuIsModalAndPostsTheChosenCommand)
