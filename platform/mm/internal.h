@@ -56,6 +56,10 @@ struct SoundFile {
 SoundFile OpenSoundFile(const char* path);
 // Reads the whole file behind fd, from where it stands, when it holds at most limit bytes.
 bool ReadSoundFile(int fd, size_t limit, std::vector<unsigned char>& data);
+// Reads a RIFF WAVE file as ReadSoundFile does, with every size in it (the RIFF chunk's and
+// each chunk's) cut to the bytes the file holds after it; data is the file's size. False for
+// anything but a RIFF WAVE file.
+bool ReadWave(int fd, size_t limit, std::vector<unsigned char>& data);
 
 // State for tests.
 bool EffectPlaying();

@@ -12,7 +12,7 @@ namespace vt::mm {
 // Every function of the libraries the layer calls, with the library that has it.
 #define VT_SOUND_FUNCTIONS(X)                                                                    \
     X(sdl, SDL_SetHint) X(sdl, SDL_InitSubSystem) X(sdl, SDL_QuitSubSystem)                      \
-    X(sdl, SDL_RWFromFP) X(sdl, SDL_RWread) X(sdl, SDL_RWseek) X(sdl, SDL_RWclose)               \
+    X(sdl, SDL_RWFromConstMem)                                                                   \
     X(sdl, SDL_Delay) X(sdl, SDL_GetAudioDeviceStatus) X(sdl, SDL_LockAudioDevice)               \
     X(sdl, SDL_UnlockAudioDevice)                                                                \
     X(mixer, Mix_OpenAudio) X(mixer, Mix_QuerySpec) X(mixer, Mix_AllocateChannels)               \

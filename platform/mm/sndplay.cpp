@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <vector>
 
 #include "platform/mm/internal.h"
 #include "platform/mm/libs.h"
@@ -16,31 +15,24 @@ Mix_Chunk* effect = nullptr;  // the sound on the channel, freed when the next o
 std::string effectFile;
 int effectStarts = 0;
 
-// Only RIFF WAVE files are effects, whatever else the mixer could decode. The mixer reads
-// the file through the descriptor opened here, so nothing opens the path a second time.
+// The largest effect read: some six minutes of CD sound.
+constexpr size_t MAX_EFFECT_BYTES = 64 << 20;
+
+// Only RIFF WAVE files are effects, whatever else the mixer could decode. The mixer decodes
+// the file from memory, read once with its sizes cut to what it holds, so that no header
+// makes it reserve more than the file.
 Mix_Chunk* LoadWave(const char* path)
 {
     const SoundFile file = OpenSoundFile(path);
     if (file.fd < 0)
         return nullptr;
-    std::FILE* stream = fdopen(file.fd, "rb");
-    if (!stream) {
-        close(file.fd);
+    std::vector<unsigned char> data;
+    const bool wave = ReadWave(file.fd, MAX_EFFECT_BYTES, data);
+    close(file.fd);
+    if (!wave)
         return nullptr;
-    }
-    SDL_RWops* rw = Lib().SDL_RWFromFP(stream, SDL_TRUE);
-    if (!rw) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    char head[12] = {};
-    const bool wave = Lib().SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
-                      std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-    if (!wave || Lib().SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
-        Lib().SDL_RWclose(rw);
-        return nullptr;
-    }
-    return Lib().Mix_LoadWAV_RW(rw, 1);
+    SDL_RWops* rw = Lib().SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    return rw ? Lib().Mix_LoadWAV_RW(rw, 1) : nullptr;
 }
 }  // namespace
 
