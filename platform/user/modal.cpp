@@ -62,6 +62,38 @@ void Watch(const std::shared_ptr<ModalSession>& s)
     });
 }
 
+// A window that a box has disabled is still activated by a click on it, a restore or the
+// window manager's focus: the innermost box then comes forward and takes the focus, as an
+// owned box does on the platform.
+class ActivationForwarder : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::WindowActivate || !watched->isWidgetType())
+            return false;
+        auto* activated = static_cast<QWidget*>(watched);
+        const auto& open = Open();
+        if (open.empty() || !open.back()->widget || open.back()->widget == activated)
+            return false;
+        bool disabledByABox = false;
+        for (const auto& o : open)
+            if (o->open && WindowWidget(o->ownerTop) == activated)
+                disabledByABox = true;
+        if (!disabledByABox)
+            return false;
+        QPointer<QWidget> box = open.back()->widget;
+        QTimer::singleShot(0, box, [box] {
+            if (!box || !box->isVisible())
+                return;
+            box->raise();
+            box->activateWindow();
+            if (QWidget* f = box->focusWidget())
+                f->setFocus(Qt::ActiveWindowFocusReason);
+        });
+        return false;
+    }
+};
+
 }  // namespace
 
 HWND TopLevelOf(HWND hwnd)
@@ -131,6 +163,7 @@ void BeginModal(const std::shared_ptr<ModalSession>& s)
     static bool listening = false;
     if (!listening) {
         listening = true;
+        qApp->installEventFilter(new ActivationForwarder);
         AddDestroyListener([](HWND gone) {
             std::vector<std::shared_ptr<ModalSession>> open = Open();
             for (auto& o : open)

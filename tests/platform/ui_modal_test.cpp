@@ -98,6 +98,43 @@ TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
     DestroyMenu(popup);
 }
 
+// The owner of an open box is activated anyway (a click on it, a restore, the window
+// manager): the box comes forward and has the focus, also the inner one of two.
+TEST_F(ModalTest, ActivatingADisabledOwnerBringsTheBoxForward)
+{
+    HWND frame = Frame();
+    QWidget* top = vt::ClientWidget(frame)->window();
+    struct Seen {
+        bool boxActive = false, boxFocused = false;
+    };
+    auto activateOwner = [&](QWidget* owner, const vt::test::Modal& m, Seen& seen) {
+        owner->activateWindow();
+        Pump(50);
+        QWidget* box = QApplication::activeWindow();
+        seen.boxActive = box && m.Hwnd() ? box == vt::ClientWidget(m.Hwnd())->window()
+                                         : box && box != owner && box != top;
+        seen.boxFocused = box && box->focusWidget() && box->focusWidget()->hasFocus();
+    };
+    Seen outer, inner, innerFromFrame;
+    vt::test::OnNextModal([&](const vt::test::Modal& m) {
+        activateOwner(top, m, outer);
+        QWidget* dialog = vt::ClientWidget(m.Hwnd())->window();
+        vt::test::OnNextModal([&](const vt::test::Modal& q) {
+            activateOwner(dialog, q, inner);
+            activateOwner(top, q, innerFromFrame);
+            q.Press(IDOK);
+        });
+        MessageBoxA(m.Hwnd(), "?", "T", MB_OKCANCEL);
+        m.Press(IDOK);
+    });
+    DialogBoxParamA(nullptr, "T_DIALOG", frame, EndingProc, 0);
+    EXPECT_TRUE(outer.boxActive && outer.boxFocused) << "the dialog over its frame";
+    EXPECT_TRUE(inner.boxActive && inner.boxFocused) << "the question over its dialog";
+    EXPECT_TRUE(innerFromFrame.boxActive && innerFromFrame.boxFocused)
+        << "the innermost box over the frame";
+    DestroyWindow(frame);
+}
+
 TEST_F(ModalTest, PopupAndChooserEndWhenTheirOwnerIsDestroyed)
 {
     HMENU popup = LoadMenuA(nullptr, "T_POPUP");
