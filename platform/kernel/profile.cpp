@@ -609,11 +609,12 @@ void RemoveStaleTemporaries(const std::string& path)
 
 // Holds the writers' lock of one profile for its lifetime. The lock file must be a regular
 // file: anything else in its place is never opened for writing, and the profile is not saved.
+// A link is not followed, for its open would make or lock the file it names, anywhere.
 class WriteLock {
 public:
     explicit WriteLock(const std::string& path)
     {
-        fd_ = vt::OpenRegularFile((path + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+        fd_ = vt::OpenRegularFile((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
         if (fd_ >= 0)
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -629,11 +630,11 @@ private:
     int fd_ = -1;
 };
 
-// A lock file that is there but is no regular file: the profile cannot be saved.
+// A lock file that is there but is no regular file (a link too): the profile cannot be saved.
 bool LockUnusable(const std::string& path)
 {
     struct stat st;
-    return stat((path + ".lock").c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT;
+    return lstat((path + ".lock").c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT;
 }
 
 // Saves a profile's pending writes: under the lock, applied to the file as it is now.

@@ -418,8 +418,9 @@ TEST_P(NotARegularFile, IsReadAsUnreadableAndNeverWrittenThrough)
     vt::EndTurn();
     EXPECT_TRUE(odd.still(PathOf(name))) << "replaced";
     EXPECT_EQ(Listing(), before) << "a file was left or removed";
-    if (isLock)
+    if (isLock) {
         EXPECT_EQ(ReadBytes(PathOf(profile)), kept);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -430,6 +431,58 @@ INSTANTIATE_TEST_SUITE_P(
         return CaseName(std::get<0>(info.param)) + "_" + CaseName(std::get<1>(info.param).what) +
                (std::get<2>(info.param) ? "_in_a_turn" : "");
     });
+
+// A link in place of a lock file is never followed, dangling or not: opening it to make the
+// lock would make or lock its target, wherever it points. It is a lock file that cannot be
+// used, found by the write, or by the save at the turn's end when it came during the turn.
+TEST_F(Profile, ALinkAsTheLockFileIsNeverFollowed)
+{
+    std::filesystem::create_directory(PathOf("elsewhere"));
+    const std::string kept = "[VITR]\r\nXPOS=5\r\n";
+    const struct {
+        const char* what;
+        bool dangling, gathered, duringTurn;
+    } cases[] = {
+        {"dangling", true, false, false},
+        {"dangling, in a turn", true, true, false},
+        {"dangling, made during the turn", true, true, true},
+        {"to a file", false, false, false},
+        {"to a file, in a turn", false, true, false},
+        {"to a file, made during the turn", false, true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "P" + std::to_string(++n) + ".INI";
+        const std::string link = PathOf(name + ".lock"), target = PathOf("elsewhere/" + name);
+        WriteBytes(PathOf(name), kept);
+        if (!c.dangling)
+            WriteBytes(target, "mine");
+        vt::LoopEndsTurns(c.gathered);
+        if (!c.duringTurn) {
+            ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        }
+        EXPECT_EQ(WritePrivateProfileStringA("VITR", "XPOS", "9", name.c_str()), c.duringTurn);
+        if (c.duringTurn) {
+            ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        }
+        ::testing::internal::CaptureStderr();
+        vt::EndTurn();
+        ::testing::internal::GetCapturedStderr();
+        vt::LoopEndsTurns(false);
+        EXPECT_EQ(TypeOf(link), S_IFLNK);
+        if (c.dangling) {
+            EXPECT_FALSE(std::filesystem::exists(target)) << "the link's target was made";
+        } else {
+            EXPECT_EQ(ReadBytes(target), "mine");
+        }
+        EXPECT_EQ(ReadBytes(PathOf(name)), kept);
+        // The game runs on: once the link is gone, writes are saved again.
+        ASSERT_EQ(unlink(link.c_str()), 0);
+        EXPECT_TRUE(WritePrivateProfileStringA("VITR", "YPOS", "1", name.c_str()));
+        EXPECT_EQ(GetPrivateProfileIntA("VITR", "YPOS", 0, name.c_str()), 1u);
+    }
+}
 
 // A data folder whose path holds bytes that mean something elsewhere, or that are not UTF-8.
 TEST_F(Profile, AProfileInAnyFolderReadsBackInAnotherProcess)
