@@ -11,11 +11,12 @@
 // lose each other's keys; readers need no lock, since the rename is atomic.
 //
 // While the message loop ends the turns (platform/turn.h), the writes of a turn are saved
-// together when it ends, and a thread of their own syncs the file and its folder right after,
-// so that a window dragged across the screen, which writes its place at every move, is not
-// held up by the disk. A kill leaves the old or the new file; a power cut can lose only the
-// last writes (replacing a file by rename orders its data before the rename on ext4 and
-// btrfs). Without a loop every write is saved, and synced, before the call returns.
+// together when it ends, and a thread of their own syncs the file and its folder once the
+// saves pause, or a second after the first save not synced, so that a window dragged across
+// the screen, which writes its place at every move, is not held up by the disk. A kill leaves
+// the old or the new file; a power cut can lose only the writes of that second (replacing a
+// file by rename orders its data before the rename on ext4 and btrfs). Without a loop every
+// write is saved, and synced, before the call returns.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -40,6 +42,7 @@
 
 #include "platform/host.h"
 #include "platform/kernel/datadir.h"
+#include "platform/kernel/profile.h"
 #include "platform/turn.h"
 #include "platform/winapi.h"
 
@@ -473,13 +476,21 @@ Profile& Use(const std::string& path)
 }
 
 // Files saved without waiting for the disk, synced with their folder by a thread of its own.
+// The sync waits until the saves pause: ext4 holds a rename that replaces a file until the
+// journal commit a sync has started is done, and a window dragged across the screen saves
+// its place at every move. A drag that never pauses is synced all the same, a second after
+// its first save that is not on the disk yet: a power cut loses at most that second.
 constexpr std::chrono::milliseconds kQuietBeforeSync{100};
+constexpr std::chrono::milliseconds kLongestUnsynced{1000};
 struct Syncer {
+    using Clock = std::chrono::steady_clock;
     std::mutex mutex;
     std::condition_variable wake;
     std::set<std::string> files;
+    Clock::time_point firstAdd;  // of the files waiting
     unsigned adds = 0;
     bool running = false;
+    std::atomic<unsigned> passes{0};
 
     static void SyncOne(const std::string& path)
     {
@@ -499,6 +510,8 @@ struct Syncer {
     void Add(const std::string& path)
     {
         std::lock_guard lock(mutex);
+        if (files.empty())
+            firstAdd = Clock::now();
         files.insert(path);
         adds++;
         if (!running) {
@@ -512,19 +525,19 @@ struct Syncer {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return !files.empty(); });
-            // The sync waits until the saves pause: ext4 holds a rename that replaces a file
-            // until the journal commit a sync has started is done, and a window dragged
-            // across the screen saves its place at every move.
+            const Clock::time_point due = firstAdd + kLongestUnsynced;
             unsigned seen;
             do {
                 seen = adds;
-                wake.wait_for(lock, kQuietBeforeSync, [&] { return adds != seen; });
-            } while (adds != seen);
+                wake.wait_until(lock, std::min(Clock::now() + kQuietBeforeSync, due),
+                                [&] { return adds != seen; });
+            } while (adds != seen && Clock::now() < due);
             std::set<std::string> now;
             now.swap(files);
             lock.unlock();
             for (const std::string& f : now)
                 SyncOne(f);
+            passes++;
             lock.lock();
         }
     }
@@ -709,6 +722,8 @@ void SaveAtExit()
 }
 
 }  // namespace
+
+unsigned vt::profile::BackgroundSyncs() { return syncer.passes.load(); }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size,
                                LPCSTR file)

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/kernel/profile.h"
 #include "platform/turn.h"
 #include "platform/winapi.h"
 #include "tests/store/home.h"
@@ -542,6 +544,31 @@ TEST_F(Profile, WritesOfATurnAreSavedWhenItEndsAndSurviveAKill)
 }
 
 TEST_F(Profile, TwoCopiesSavingTheirTurnsAtOnceLoseNoKey) { WritersAtOnce(4); }
+
+// The background sync waits for a pause in the saves, but not for ever: a window dragged for
+// seconds, which saves its place every 50 ms, has its file synced about once a second, and
+// not at every save.
+TEST_F(Profile, SavesThatNeverPauseAreSyncedAboutOnceASecond)
+{
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    vt::LoopEndsTurns();
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "0", INI));
+    vt::EndTurn();
+    std::this_thread::sleep_for(milliseconds(300));  // synced, and the syncer waits for the next
+    const unsigned before = vt::profile::BackgroundSyncs();
+    unsigned writes = 0;
+    for (auto start = Clock::now(); Clock::now() - start < milliseconds(3000); writes++) {
+        const std::string value = std::to_string(writes + 1);
+        ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", value.c_str(), INI));
+        vt::EndTurn();
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    const unsigned syncs = vt::profile::BackgroundSyncs() - before;
+    vt::LoopEndsTurns(false);
+    EXPECT_GE(syncs, 2u) << writes << " writes";
+    EXPECT_LE(syncs, writes / 4) << writes << " writes";
+}
 
 // A data folder that cannot be used: reads give the defaults, writes fail, in a turn too,
 // and the program says so once.
