@@ -3,7 +3,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
+#include <QTreeView>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -99,9 +105,42 @@ struct ChooserSession : ModalSession {
     }
 };
 
+// The chooser's dates in the interface language: Qt's model writes them in the system
+// locale's, which the environment sets apart from the language.
+class DatesInLanguage : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int kDateColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDateColumn)
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The detail view's columns take their contents' width once the folder is read, and the name
+// the rest, so that no size, type or date is cut.
+void FitColumns(QFileDialog* dlg)
+{
+    auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dlg->findChild<QFileSystemModel*>();
+    if (!view || !files)
+        return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); column++)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 // Qt's chooser, in the interface language, opening files as the flags ask.
 QFileDialog* MakeChooser(const OPENFILENAMEA* ofn, const QString& title)
 {
+    // Qt names the file types (and formats numbers) in the default locale's language.
+    QLocale::setDefault(UiIsJapanese() ? QLocale(QLocale::Japanese, QLocale::Japan)
+                                       : QLocale(QLocale::English, QLocale::UnitedStates));
     auto* dlg = new QFileDialog(BoxParent(ofn->hwndOwner));
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     dlg->setOption(QFileDialog::HideNameFilterDetails, true);
@@ -116,6 +155,11 @@ QFileDialog* MakeChooser(const OPENFILENAMEA* ofn, const QString& title)
     dlg->setLabelText(QFileDialog::FileType, SystemText("ファイルの種類(T):", "Files of &type:"));
     dlg->setLabelText(QFileDialog::Accept, SystemText("開く(&O)", "&Open"));
     dlg->setLabelText(QFileDialog::Reject, SystemText("キャンセル", "Cancel"));
+    dlg->setViewMode(QFileDialog::Detail);
+    dlg->setProxyModel(new DatesInLanguage(dlg));
+    FitColumns(dlg);
+    // Wide enough for a name beside whole sizes, types and dates.
+    dlg->resize(std::max(dlg->sizeHint().width(), 720), std::max(dlg->sizeHint().height(), 420));
     return dlg;
 }
 

@@ -1,7 +1,10 @@
 // The file chooser: filters, the title, the chosen path byte for byte, paths that do not
 // fit, the flags' checks and the current directory.
 #include <QDir>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QTreeView>
 #include <QRegularExpression>
 #include <fstream>
 #include <unistd.h>
@@ -112,6 +115,78 @@ TEST_F(FileChooserTest, ChosenJapanesePathComesBackByteForByte)
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(cwd), folder);
+}
+
+// The chooser opens wide enough for its size, type and date columns, which speak the
+// interface language whatever the locale says.
+TEST_F(FileChooserTest, ColumnsShowWholeInTheInterfaceLanguage)
+{
+    struct Shown {
+        QStringList texts;  // size, type, date
+        bool whole = true;
+    };
+    auto open = [&](LANGID language) {
+        vt::SetUiLanguage(language);
+        std::strcpy(file, (folder + "/タイル.BMP").c_str());
+        Shown shown;
+        vt::test::OnNextModal([&](const vt::test::Modal& m) {
+            QFileDialog* dlg = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dlg = d;
+            auto* view = dlg ? dlg->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            if (!view) {
+                ADD_FAILURE() << "no detail view";
+                m.Cancel();
+                return;
+            }
+            QModelIndex name;
+            for (int i = 0; i < 100 && !name.isValid(); i++) {
+                Pump(20);
+                QAbstractItemModel* model = view->model();
+                for (int r = 0; r < model->rowCount(view->rootIndex()); r++) {
+                    QModelIndex at = model->index(r, 0, view->rootIndex());
+                    if (at.data().toString() == QString::fromUtf8("タイル.BMP"))
+                        name = at;
+                }
+            }
+            Pump(50);
+            for (int column = 1; column <= 3 && name.isValid(); column++) {
+                QModelIndex at = name.siblingAtColumn(column);
+                QString text = at.data().toString();
+                shown.texts << text;
+                int need = QFontMetrics(view->font()).horizontalAdvance(text);
+                if (need > view->visualRect(at).width() - 6) {
+                    shown.whole = false;
+                    ADD_FAILURE() << text.toStdString() << " needs " << need << " px, has "
+                                  << view->visualRect(at).width();
+                }
+            }
+            m.Cancel();
+        });
+        OPENFILENAMEA ofn = Ofn(nullptr);
+        GetOpenFileNameA(&ofn);
+        return shown;
+    };
+    const Shown ja = open(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+    const Shown en = open(MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT));
+    vt::SetUiLanguage(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+    ASSERT_EQ(ja.texts.size(), 3);
+    ASSERT_EQ(en.texts.size(), 3);
+    EXPECT_TRUE(ja.whole && en.whole);
+    // A Japanese type name and date, an English one.
+    auto ascii = [](const QString& s) {
+        for (QChar c : s)
+            if (c.unicode() > 0x7F)
+                return false;
+        return true;
+    };
+    EXPECT_FALSE(ascii(ja.texts[1])) << ja.texts[1].toStdString();
+    EXPECT_TRUE(ascii(en.texts[1])) << en.texts[1].toStdString();
+    EXPECT_TRUE(ja.texts[2].contains(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} "))))
+        << ja.texts[2].toStdString();
+    EXPECT_TRUE(en.texts[2].contains(QRegularExpression(QStringLiteral("[AP]M$"))))
+        << en.texts[2].toStdString();
 }
 
 TEST_F(FileChooserTest, PathThatDoesNotFitIsRefused)
