@@ -17,6 +17,11 @@
 // the old or the new file; a power cut can lose only the writes of that second (replacing a
 // file by rename orders its data before the rename on ext4 and btrfs). Without a loop every
 // write is saved, and synced, before the call returns.
+//
+// A write of a turn has answered before its save. When that save or its sync fails (a full
+// disk), the failure is said once on stderr, and the profile saves every later write at once,
+// as without a loop, so that the program hears of each failure, until a save succeeds: that
+// save takes along the writes the failure held back.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -407,7 +413,8 @@ struct Profile {
     long long readAt = 0;     // when it was read
     uint64_t baseHash = 0;    // of that file's bytes
     Lines lines;              // that file with the pending writes applied
-    std::vector<Edit> pending;
+    std::vector<Edit> pending;  // in the order made; the first owed have failed a save
+    size_t owed = 0;
     uint64_t used = 0;
 };
 
@@ -450,8 +457,10 @@ void Refresh(const std::string& path, Profile& p)
     p.readable = readable;
     p.baseHash = hash;
     p.lines = readable ? Parse(bytes) : Lines{};
-    if (!readable)
+    if (!readable) {
         p.pending.clear();
+        p.owed = 0;
+    }
     for (const Edit& e : p.pending)
         Apply(p.lines, e);
 }
@@ -475,44 +484,85 @@ Profile& Use(const std::string& path)
     return p;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+}
+
+// Profiles a save of writes already answered has failed for: until a save succeeds, each
+// write is saved at once and answers for itself. Guarded by profilesMutex.
+auto& failing = *new std::set<std::string>;
+
+// A save that held answered writes has failed: said when the profile starts failing, once.
+void Failed(const std::string& path, const std::string& where, int error)
+{
+    if (!failing.insert(path).second)
+        return;
+    size_t slash = path.rfind('/');
+    std::fprintf(stderr,
+                 "%s: cannot save %s in %s: %s; the settings will be saved with the next "
+                 "change.\n",
+                 program_invocation_short_name, path.c_str() + (slash + 1),
+                 FolderOf(where).c_str(), std::strerror(error ? error : EIO));
+}
+
 // Files saved without waiting for the disk, synced with their folder by a thread of its own.
 // The sync waits until the saves pause: ext4 holds a rename that replaces a file until the
 // journal commit a sync has started is done, and a window dragged across the screen saves
 // its place at every move. A drag that never pauses is synced all the same, a second after
-// its first save that is not on the disk yet: a power cut loses at most that second.
+// its first save that is not on the disk yet: a power cut loses at most that second. A sync
+// that fails makes the profile fail as a save would.
 constexpr std::chrono::milliseconds kQuietBeforeSync{100};
 constexpr std::chrono::milliseconds kLongestUnsynced{1000};
+std::atomic<int (*)(int)> syncData{fdatasync};
 struct Syncer {
     using Clock = std::chrono::steady_clock;
     std::mutex mutex;
     std::condition_variable wake;
-    std::set<std::string> files;
-    Clock::time_point firstAdd;  // of the files waiting
+    std::map<std::string, std::string> files;  // file synced: the profile saved as it
+    Clock::time_point firstAdd;                // of the files waiting
     unsigned adds = 0;
     bool running = false;
     std::atomic<unsigned> passes{0};
 
-    static void SyncOne(const std::string& path)
+    // The error of the file's sync or its folder's, 0 when they are on the disk. A file gone
+    // was replaced by a writer who syncs it.
+    static int SyncOne(const std::string& path)
     {
+        int error = 0;
         int fd = vt::OpenRegularFile(path.c_str(), O_RDONLY);
         if (fd >= 0) {
-            fdatasync(fd);
+            if (syncData.load()(fd) != 0)
+                error = errno;
             close(fd);
         }
-        size_t slash = path.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
-        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int dfd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
-            fsync(dfd);
+            if (fsync(dfd) != 0 && !error)
+                error = errno;
             close(dfd);
         }
+        return error;
     }
-    void Add(const std::string& path)
+    static void SyncAll(const std::map<std::string, std::string>& now)
+    {
+        std::vector<std::pair<const std::string*, int>> failed;
+        for (const auto& entry : now)
+            if (int error = SyncOne(entry.first))
+                failed.emplace_back(&entry.first, error);
+        if (failed.empty())
+            return;
+        std::lock_guard lock(profilesMutex);
+        for (const auto& [file, error] : failed)
+            Failed(now.at(*file), *file, error);
+    }
+    void Add(const std::string& file, const std::string& profile)
     {
         std::lock_guard lock(mutex);
         if (files.empty())
             firstAdd = Clock::now();
-        files.insert(path);
+        files[file] = profile;
         adds++;
         if (!running) {
             running = true;
@@ -532,11 +582,10 @@ struct Syncer {
                 wake.wait_until(lock, std::min(Clock::now() + kQuietBeforeSync, due),
                                 [&] { return adds != seen; });
             } while (adds != seen && Clock::now() < due);
-            std::set<std::string> now;
+            std::map<std::string, std::string> now;
             now.swap(files);
             lock.unlock();
-            for (const std::string& f : now)
-                SyncOne(f);
+            SyncAll(now);
             passes++;
             lock.lock();
         }
@@ -544,18 +593,20 @@ struct Syncer {
     // At exit: whatever waits is synced before the process ends.
     void Drain()
     {
-        std::set<std::string> now;
+        std::map<std::string, std::string> now;
         {
             std::lock_guard lock(mutex);
             now.swap(files);
         }
-        for (const std::string& f : now)
-            SyncOne(f);
+        SyncAll(now);
     }
 };
 Syncer& syncer = *new Syncer;
 
-bool WriteAtomically(const std::string& path, const std::string& text, bool sync)
+// Replaces the file at path by text; 0, or the error that kept it. Without sync, the file is
+// left to the syncer, as the one saved for profile.
+int WriteAtomically(const std::string& path, const std::string& text, bool sync,
+                    const std::string& profile)
 {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -563,7 +614,7 @@ bool WriteAtomically(const std::string& path, const std::string& text, bool sync
     std::string temp = dir + "/." + base + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno;
     struct stat st;
     mode_t mode = 0644;
     if (stat(path.c_str(), &st) == 0)
@@ -573,33 +624,37 @@ bool WriteAtomically(const std::string& path, const std::string& text, bool sync
         umask(mask);
         mode &= ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0;
+    int error = fchmod(fd, mode) == 0 ? 0 : errno;
     size_t done = 0;
-    while (ok && done < text.size()) {
+    while (!error && done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok)
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
             done += static_cast<size_t>(n);
     }
-    ok = ok && (!sync || fsync(fd) == 0);
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (!error && sync && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
+    if (!error && rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error) {
         unlink(temp.c_str());
-        return false;
+        return error;
     }
     if (!sync) {
-        syncer.Add(path);
-        return true;
+        syncer.Add(path, profile);
+        return 0;
     }
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);
     }
-    return true;
+    return 0;
 }
 
 // Temporary files of writers that died before their rename. Only a holder of the lock
@@ -650,67 +705,86 @@ bool LockUnusable(const std::string& path)
     return lstat((path + ".lock").c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT;
 }
 
-// Saves a profile's pending writes: under the lock, applied to the file as it is now.
-bool Save(const std::string& path, Profile& p, bool sync)
+// Saves a profile's pending writes: under the lock, applied to the file as it is now. Returns
+// 0 or the error, with where the folder it happened in. The writes stay pending until they
+// are saved. A failing profile is written even when its bytes are those of the file, for the
+// file may not be on the disk.
+int Save(const std::string& path, Profile& p, bool sync, std::string* where)
 {
-    if (p.pending.empty())
-        return true;
-    std::vector<Edit> edits;
-    edits.swap(p.pending);
+    *where = path;
+    const bool retry = failing.count(path) != 0;
+    if (p.pending.empty() && !retry)
+        return 0;
     p.loaded = false;  // whatever happens, the next call looks at the file again
     WriteLock lock(path);
     if (!lock.Held())
-        return false;
+        return errno;
     // A profile that is a link to a file elsewhere stays a link: the file it names is replaced.
     char* target = realpath(path.c_str(), nullptr);
-    const std::string where = target ? target : path;
+    if (target)
+        *where = target;
     std::free(target);
-    RemoveStaleTemporaries(where);
+    RemoveStaleTemporaries(*where);
     std::string bytes;
     Stamp stamp;
     long long at = NowNs();
     if (!ReadFile(path, &bytes, &stamp))
-        return false;  // there but unreadable: never replace what we cannot keep
+        return errno ? errno : EIO;  // there but unreadable: never replace what we cannot keep
     if (HashOf(bytes) != p.baseHash || stamp.exists != p.stamp.exists) {
         p.lines = Parse(bytes);  // another writer came between: apply ours to theirs
-        for (const Edit& e : edits)
+        for (const Edit& e : p.pending)
             Apply(p.lines, e);
     }
     std::string text = Compose(p.lines);
-    if (text == bytes) {
+    if (text == bytes && !retry) {
+        p.pending.clear();
         p.loaded = true;
         p.stamp = stamp;
         p.readAt = at;
         p.baseHash = HashOf(bytes);
-        return true;
+        return 0;
     }
-    if (!WriteAtomically(where, text, sync))
-        return false;
+    if (int error = WriteAtomically(*where, text, sync, path))
+        return error;
+    p.pending.clear();
     p.loaded = true;
     p.readable = true;
     p.readAt = NowNs();
     p.stamp = StampOfPath(path);
     p.baseHash = HashOf(text);
-    return true;
+    return 0;
 }
 
-void ReportUnsaved(const std::string& path)
+// The writes a profile has gathered, saved: they were answered, so a failure keeps them for
+// the next save, and the profile fails until one succeeds. A failing profile saves at once.
+int SaveGathered(const std::string& path, Profile& p, bool sync)
 {
-    static bool reported = false;
-    if (reported)
-        return;
-    reported = true;
-    std::fprintf(stderr, "%s: the last settings could not be saved in %s: %s\n",
-                 program_invocation_short_name, path.c_str(), std::strerror(errno));
+    std::string where;
+    int error = Save(path, p, sync || failing.count(path), &where);
+    if (error) {
+        p.owed = p.pending.size();
+        Failed(path, where, error);
+    } else {
+        p.owed = 0;
+        failing.erase(path);
+    }
+    return error;
 }
 
-// The end of a turn of the loop: every profile's pending writes are saved.
-void SaveAll(bool sync)
+// Every profile's gathered writes saved, at the end of a turn of the loop or at exit. Writes
+// owed since a failure wait for the next write at the end of a turn, so that a full disk is
+// not tried again at every turn; at exit they are tried a last time, and said lost.
+void SaveAll(bool atExit)
 {
     std::lock_guard lock(profilesMutex);
-    for (auto& [path, p] : profiles)
-        if (!p.pending.empty() && !Save(path, p, sync))
-            ReportUnsaved(path);
+    for (auto& [path, p] : profiles) {
+        if (p.pending.size() <= (atExit ? 0 : p.owed))
+            continue;
+        const bool owed = p.owed != 0;
+        if (int error = SaveGathered(path, p, atExit); error && atExit && owed)
+            std::fprintf(stderr, "%s: the last settings are lost, %s cannot be saved: %s.\n",
+                         program_invocation_short_name, path.c_str(), std::strerror(error));
+    }
 }
 
 void SaveAtTurnEnd() { SaveAll(false); }
@@ -724,6 +798,8 @@ void SaveAtExit()
 }  // namespace
 
 unsigned vt::profile::BackgroundSyncs() { return syncer.passes.load(); }
+
+void vt::profile::SetDataSyncForTests(int (*sync)(int fd)) { syncData = sync ? sync : fdatasync; }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size,
                                LPCSTR file)
@@ -788,7 +864,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR 
             std::lock_guard lock(profilesMutex);
             std::string path = ProfilePath(file);
             auto it = profiles.find(path);
-            if (it != profiles.end() && !Save(path, it->second, !vt::WritesGathered()))
+            if (it != profiles.end() && SaveGathered(path, it->second, !vt::WritesGathered()))
                 return FALSE;
         }
         return TRUE;
@@ -803,16 +879,25 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR 
         return FALSE;  // there but unreadable: never replace what we cannot keep
     Edit e{section, key != nullptr, text != nullptr, key ? key : "", text ? text : ""};
     Applied applied = Apply(p.lines, e);
+    // A failing profile gathers nothing: the write is saved at once and answers for itself.
+    const bool gathered = vt::WritesGathered() && !failing.count(path);
     // Saving a key with the text it has changes no byte; outside a turn it is saved all the
     // same, and clears what writers killed before their rename left behind.
-    if (applied == Applied::Nothing || (applied == Applied::Same && vt::WritesGathered()))
+    if (applied == Applied::Nothing || (applied == Applied::Same && gathered))
         return TRUE;
     p.pending.push_back(std::move(e));
-    if (vt::WritesGathered()) {
+    if (gathered) {
         static bool atExit = (std::atexit(SaveAtExit), true);
         (void)atExit;
         vt::AtTurnEnd(SaveAtTurnEnd);
         return TRUE;
     }
-    return Save(path, p, true) ? TRUE : FALSE;
+    std::string where;
+    if (Save(path, p, true, &where) != 0) {
+        p.pending.pop_back();  // the writes owed since a failure wait for the next
+        return FALSE;
+    }
+    p.owed = 0;
+    failing.erase(path);
+    return TRUE;
 }

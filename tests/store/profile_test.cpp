@@ -470,8 +470,11 @@ TEST_F(Profile, ALinkAsTheLockFileIsNeverFollowed)
         }
         ::testing::internal::CaptureStderr();
         vt::EndTurn();
-        ::testing::internal::GetCapturedStderr();
+        const std::string said = ::testing::internal::GetCapturedStderr();
         vt::LoopEndsTurns(false);
+        // Only a save at the turn's end has a write to tell of.
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.duringTurn ? 1 : 0) << said;
+        EXPECT_EQ(said.find(home) != std::string::npos, c.duringTurn) << said;
         EXPECT_EQ(TypeOf(link), S_IFLNK);
         if (c.dangling) {
             EXPECT_FALSE(std::filesystem::exists(target)) << "the link's target was made";
@@ -479,10 +482,11 @@ TEST_F(Profile, ALinkAsTheLockFileIsNeverFollowed)
             EXPECT_EQ(ReadBytes(target), "mine");
         }
         EXPECT_EQ(ReadBytes(PathOf(name)), kept);
-        // The game runs on: once the link is gone, writes are saved again.
+        // The game runs on: once the link is gone, writes are saved again, with the turn's.
         ASSERT_EQ(unlink(link.c_str()), 0);
         EXPECT_TRUE(WritePrivateProfileStringA("VITR", "YPOS", "1", name.c_str()));
-        EXPECT_EQ(GetPrivateProfileIntA("VITR", "YPOS", 0, name.c_str()), 1u);
+        EXPECT_EQ(ReadBytes(PathOf(name)),
+                  std::string("[VITR]\r\nXPOS=") + (c.duringTurn ? "9" : "5") + "\r\nYPOS=1\r\n");
     }
 }
 
