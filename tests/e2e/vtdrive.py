@@ -1,7 +1,9 @@
 """Drives the real programs under Xvfb as a person would: keys and clicks with xdotool,
 titles with xprop, the picture with ImageMagick's import. The field's tiles are told apart
-by comparing the screen with the pattern bitmap the program shows."""
+by comparing the screen with the pattern bitmap the program shows. Accessibility reads the
+texts a screen reader would hear, over a D-Bus session and AT-SPI of the test's own."""
 
+import atexit
 import os
 import re
 import shutil
@@ -114,9 +116,10 @@ class Display:
 class Program:
     """One running copy of vitr32 or vitr with its own data folder (VT_HOME)."""
 
-    def __init__(self, display, exe, data_dir, home, args=(), language=None):
+    def __init__(self, display, exe, data_dir, home, args=(), language=None, desktop=None):
         self.display = display
         env = display.env()
+        env.update(desktop or {})  # a session bus and what else the desktop brings
         env["VT_HOME"] = home
         # The default interface language unless the test names one (LANGUAGE=en ...).
         for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
@@ -291,9 +294,10 @@ def score_of(title):
     return int(m.group(1)) if m else None
 
 
-def play_to_end(prog, field, budget=45.0):
-    """Clicks the largest lit group until the game ends; returns the score the title showed
-    last and the list of (group size, title score) steps."""
+def play_to_end(prog, field, budget=45.0, result="ハイスコア"):
+    """Clicks the largest lit group until the game ends, when a window titled from result
+    comes up; returns the score the title showed last and the list of (group size, title
+    score) steps."""
     end = time.time() + budget
     score = 0
     steps = []
@@ -305,7 +309,7 @@ def play_to_end(prog, field, budget=45.0):
             time.sleep(0.15)
             img2 = prog.shot(field.wid)
             if not field.lit_cells(img2):
-                if any(w[1].startswith("ハイスコア") for w in prog.windows()):
+                if any(w[1].startswith(result) for w in prog.windows()):
                     return score, steps
                 time.sleep(0.2)
             continue
@@ -317,6 +321,204 @@ def play_to_end(prog, field, budget=45.0):
         score = score_of(t)
         steps.append((len(cells), score))
     raise AssertionError("the game did not end within %.0f s" % budget)
+
+
+def ends_with_parent():
+    """In a child before exec: a test killed on its timeout takes its buses with it."""
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class Node:
+    """One accessible object as read at one moment: its role, name, key bindings, whether
+    it shows and is checked, and its children."""
+
+    def __init__(self, role, name, keys, showing, checked, children):
+        self.role, self.name, self.keys = role, name, keys
+        self.showing, self.checked, self.children = showing, checked, children
+
+    def all(self, role):
+        """Every object of the role below this one, in the tree's order."""
+        out = []
+        for c in self.children:
+            if c.role == role:
+                out.append(c)
+            out += c.all(role)
+        return out
+
+    def names(self, role):
+        return [n.name for n in self.all(role)]
+
+    def __repr__(self):
+        return "%s %r%s" % (self.role, self.name, self.children or "")
+
+
+class Accessibility:
+    """A D-Bus session of the test's own with the accessibility bus on it, started as a
+    desktop starts them: dbus-daemon, then the session's at-spi-bus-launcher, whose own bus
+    brings up the AT-SPI registry. The programs find it through the session bus and join it
+    with Qt's accessibility switched on; their trees are read here through libatspi, as a
+    screen reader reads them. libatspi joins one bus for the life of a process, so a process
+    has one such session (session()), ended as the process ends."""
+
+    LAUNCHER_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
+    _one = None
+
+    @classmethod
+    def session(cls):
+        if cls._one is None:
+            cls._one = cls()
+            atexit.register(cls._one.close)
+        return cls._one
+
+    def __init__(self):
+        import warnings
+        with warnings.catch_warnings():  # gi's importer still uses load_module(), which Python warns of
+            warnings.simplefilter("ignore", ImportWarning)
+            import gi
+            gi.require_version("Atspi", "2.0")
+            from gi.repository import Atspi, Gio, GLib
+        self.Atspi, self.GLib = Atspi, GLib
+        # The launcher keeps its bus's socket in the runtime folder: one of our own. No
+        # display: the bus is found through the session bus alone, whichever X server a
+        # test runs.
+        self.runtime = tempfile.mkdtemp(prefix="vt-e2e-run-")
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
+            env.pop(name, None)
+        r, w = os.pipe()
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w],
+            pass_fds=(w,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=ends_with_parent)
+        os.close(w)
+        address = b""
+        while not address.endswith(b"\n"):
+            chunk = os.read(r, 256)
+            if not chunk:
+                raise RuntimeError("dbus-daemon did not start")
+            address += chunk
+        os.close(r)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address = address.decode().strip()
+        self.launcher = subprocess.Popen(
+            [self.launcher_path(), "--launch-immediately"], env=env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=ends_with_parent)
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": self.runtime,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
+        # Until the launcher holds its name, asking for the bus would start another one.
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        end = time.time() + 10
+        while True:
+            owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "NameHasOwner",
+                                  GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                  Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+            if owned:
+                break
+            if self.launcher.poll() is not None or time.time() > end:
+                self.close()
+                raise RuntimeError("at-spi-bus-launcher did not take its name")
+            time.sleep(0.05)
+        bus.close_sync(None)
+        # libatspi looks for the bus once, when it starts, from this process's environment.
+        saved = dict(os.environ)
+        try:
+            for name in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS"):
+                os.environ.pop(name, None)
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
+            Atspi.init()
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+
+    def launcher_path(self):
+        with open(self.LAUNCHER_SERVICE) as f:
+            m = re.search(r"^Exec=(\S+)", f.read(), re.M)
+        return m.group(1)
+
+    def close(self):
+        # The launcher ends its own bus (and with it the registry) as it goes.
+        for proc in (self.launcher, self.daemon):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def application(self, prog, timeout=10.0):
+        """The program's accessible application, once it has joined the bus."""
+        end = time.time() + timeout
+        while time.time() < end:
+            desktop = self.Atspi.get_desktop(0)
+            try:
+                for i in range(desktop.get_child_count()):
+                    app = desktop.get_child_at_index(i)
+                    if app is not None and app.get_process_id() == prog.proc.pid:
+                        # Every read asks the program, never a copy from before.
+                        app.set_cache_mask(self.Atspi.Cache.NONE)
+                        return app
+            except self.GLib.Error:
+                pass
+            time.sleep(0.1)
+        raise AssertionError("the program is not on the accessibility bus")
+
+    def read(self, acc, depth=0):
+        """The object and what shows of it: a closed drop-down's items are not read."""
+        Atspi = self.Atspi
+        states = acc.get_state_set()
+        showing = states.contains(Atspi.StateType.SHOWING)
+        keys = []
+        if "Action" in acc.get_interfaces():
+            keys = [Atspi.Action.get_key_binding(acc, i) for i in range(Atspi.Action.get_n_actions(acc))]
+        children = []
+        if showing and depth < 12:
+            for i in range(acc.get_child_count()):
+                c = acc.get_child_at_index(i)
+                if c is not None:
+                    children.append(self.read(c, depth + 1))
+        return Node(acc.get_role_name(), acc.get_name(), keys, showing,
+                    states.contains(Atspi.StateType.CHECKED), children)
+
+    def windows(self, prog):
+        """The program's showing top-level windows, each read as it shows."""
+        app = self.application(prog)
+        for attempt in range(5):
+            try:
+                out = []
+                for i in range(app.get_child_count()):
+                    c = app.get_child_at_index(i)
+                    if c is not None and c.get_state_set().contains(self.Atspi.StateType.SHOWING):
+                        out.append(self.read(c))
+                return out
+            except self.GLib.Error:
+                time.sleep(0.1)  # something closed while it was read: read again
+        raise AssertionError("the program's windows cannot be read")
+
+    def wait_window(self, prog, pattern, timeout=10.0, what=lambda w: True):
+        """The first showing window whose name matches and which passes what."""
+        end = time.time() + timeout
+        seen = []
+        while time.time() < end:
+            seen = self.windows(prog)
+            for w in seen:
+                if re.search(pattern, w.name) and what(w):
+                    return w
+            time.sleep(0.1)
+        raise AssertionError("no window named %r on the accessibility bus: %r" % (pattern, seen))
+
+    def wait_gone(self, prog, pattern, timeout=5.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            if not any(re.search(pattern, w.name) for w in self.windows(prog)):
+                return
+            time.sleep(0.1)
+        raise AssertionError("window %r stays" % pattern)
 
 
 def fresh_home():
