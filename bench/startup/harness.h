@@ -67,8 +67,9 @@ inline Window FindWindowOf(Display* d, pid_t pid)
 inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // Starts a program in cwd with home as its settings folder, on the silent audio driver and
-// the X server, its output dropped.
-inline pid_t Launch(const std::string& exe, const std::string& cwd, const std::string& home)
+// the X server, its output dropped; env (NAME=value, or NAME alone to unset) comes last.
+inline pid_t Launch(const std::string& exe, const std::string& cwd, const std::string& home,
+                    const std::vector<std::string>& env = {})
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -77,6 +78,13 @@ inline pid_t Launch(const std::string& exe, const std::string& cwd, const std::s
         setenv("VT_HOME", home.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        for (const std::string& e : env) {
+            const size_t eq = e.find('=');
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);

@@ -9,8 +9,13 @@
 // that a slow spell of the machine weighs on every case alike. Each figure is a median of the
 // per-round ratios against the minimal window of the same round.
 //
-//   bench_startup [--rounds N]          (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA;
+//   bench_startup [--rounds N] [--desktop]  (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA;
 //                                        VT_BENCH_BEFORE: an earlier vitr32, as cases of its own)
+//
+// --desktop: instead, the usual start on a player's desktop with the audio driver SDL picks,
+// each kind beside the minimal window under the same conditions: a D-Bus session with the
+// accessibility bus and a system bus, and a sound server ("bus"); the sound server alone
+// ("server"); no server and no device at all ("none").
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/startup/desktop.h"
 #include "bench/startup/harness.h"
 
 namespace {
@@ -103,6 +109,8 @@ struct Case {
     std::vector<double> rssKb;
     std::vector<double> cpuSeconds;
     std::vector<double> uiCpuSeconds;
+    std::vector<std::string> env = {};  // for Launch
+    const char* against = "minimal";    // the case its ratios are taken against
 };
 
 struct Result {
@@ -123,7 +131,7 @@ Result RunOnce(const Case& c, bool cleanEnd = false)
         return {};
     const std::string home = c.settings.empty() ? fresh : c.settings;
     auto t0 = Clock::now();
-    const pid_t pid = Launch(c.exe, c.cwd, home);
+    const pid_t pid = Launch(c.exe, c.cwd, home, c.env);
     Result r;
     auto deadline = t0 + std::chrono::seconds(20);
     Window w = 0;
@@ -175,11 +183,14 @@ void Range(const std::vector<double>& v, double& lo, double& hi)
 int main(int argc, char** argv)
 {
     int rounds = 11;
+    bool desktop = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::max(1, atoi(argv[++i]));
+        else if (!strcmp(argv[i], "--desktop"))
+            desktop = true;
         else {
-            fprintf(stderr, "usage: bench_startup [--rounds N]\n");
+            fprintf(stderr, "usage: bench_startup [--rounds N] [--desktop]\n");
             return 2;
         }
     }
@@ -213,23 +224,52 @@ int main(int argc, char** argv)
 
     // vitr32: the centre of the bottom-left wall tile of the field. Minimal: its area.
     std::vector<Case> cases;
-    cases.push_back({"minimal", minimal, data, 0x123456, 224, 160, "", {}, {}, {}, {}});
-    cases.push_back({"first", vitr32, data, wall, 16, 16, "", {}, {}, {}, {}});
-    if (!keptHome.empty()) {
-        Case usual{"usual", vitr32, data, wall, 16, 16, keptHome, {}, {}, {}, {}};
-        if (RunOnce(usual, true).seconds > 0)  // leaves the settings of an earlier run
-            cases.push_back(usual);
-    }
-    if (!quietDir.empty())
-        cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}, {}, {}});
-    // An earlier build, when given, in the same rounds.
+    Desktop services;
     const std::string before = Env("VT_BENCH_BEFORE", "");
     char keptBefore[] = "/tmp/vt-bench-home-XXXXXX";
-    if (!before.empty() && mkdtemp(keptBefore)) {
-        cases.push_back({"b_first", before, data, wall, 16, 16, "", {}, {}, {}, {}});
-        Case usual{"b_usual", before, data, wall, 16, 16, keptBefore, {}, {}, {}, {}};
-        if (RunOnce(usual, true).seconds > 0)
+    const bool keepsBefore = !before.empty() && mkdtemp(keptBefore);
+    if (desktop) {
+        if (!services.Make() || !services.StartBuses() || !services.StartSound()) {
+            fprintf(stderr, "bench_startup: cannot start dbus-daemon, the accessibility bus or pulseaudio\n");
+            return 1;
+        }
+        // The usual start in each: the settings an earlier run left.
+        const struct {
+            const char *minimal, *vitr32, *before;
+            std::vector<std::string> env;
+        } kinds[] = {{"m_bus", "bus", "b_bus", services.Session()},
+                     {"m_server", "server", "b_server", services.SoundServer()},
+                     {"m_none", "none", "b_none", services.NoDevice()}};
+        for (const auto& k : kinds) {
+            cases.push_back({k.minimal, minimal, data, 0x123456, 224, 160, "", {}, {}, {}, {}, k.env});
+            Case usual{k.vitr32, vitr32, data, wall, 16, 16, keptHome, {}, {}, {}, {}, k.env, k.minimal};
+            if (keptHome.empty() || RunOnce(usual, true).seconds < 0) {
+                fprintf(stderr, "bench_startup: vitr32 did not start (%s)\n", k.vitr32);
+                return 1;
+            }
             cases.push_back(usual);
+            if (keepsBefore)
+                cases.push_back({k.before, before, data, wall, 16, 16, keptBefore, {}, {}, {}, {}, k.env, k.minimal});
+        }
+        if (keepsBefore)
+            RunOnce(cases[2], true);
+    } else {
+        cases.push_back({"minimal", minimal, data, 0x123456, 224, 160, "", {}, {}, {}, {}});
+        cases.push_back({"first", vitr32, data, wall, 16, 16, "", {}, {}, {}, {}});
+        if (!keptHome.empty()) {
+            Case usual{"usual", vitr32, data, wall, 16, 16, keptHome, {}, {}, {}, {}};
+            if (RunOnce(usual, true).seconds > 0)  // leaves the settings of an earlier run
+                cases.push_back(usual);
+        }
+        if (!quietDir.empty())
+            cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}, {}, {}});
+        // An earlier build, when given, in the same rounds.
+        if (keepsBefore) {
+            cases.push_back({"b_first", before, data, wall, 16, 16, "", {}, {}, {}, {}});
+            Case usual{"b_usual", before, data, wall, 16, 16, keptBefore, {}, {}, {}, {}};
+            if (RunOnce(usual, true).seconds > 0)
+                cases.push_back(usual);
+        }
     }
     // One start of each before measuring: the page cache holds every file afterwards.
     for (const Case& c : cases)
@@ -253,7 +293,6 @@ int main(int argc, char** argv)
         }
     }
 
-    const Case& m = cases[0];
     printf("%d rounds, interleaved, order rotated each round; medians (min..max)\n", rounds);
     printf("%-10s %22s %22s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB", "CPU by 2 s ms",
            "UI CPU to frame ms");
@@ -291,11 +330,26 @@ int main(int argc, char** argv)
         {"earlier build: usual start / minimal", "b_usual", Time, ""},
         {"earlier build: first start UI thread CPU / minimal", "b_first", UiCpu, ""},
         {"earlier build: usual start UI thread CPU / minimal", "b_usual", UiCpu, ""},
+        {"D-Bus session, a11y and sound server / minimal", "bus", Time, "at most 1.1"},
+        {"sound server / minimal", "server", Time, "at most 1.1"},
+        {"no server, no device / minimal", "none", Time, "at most 1.1"},
+        {"D-Bus session: UI thread CPU to frame / minimal", "bus", UiCpu, ""},
+        {"sound server: UI thread CPU to frame / minimal", "server", UiCpu, ""},
+        {"no device: UI thread CPU to frame / minimal", "none", UiCpu, ""},
+        {"earlier build: D-Bus session / minimal", "b_bus", Time, ""},
+        {"earlier build: sound server / minimal", "b_server", Time, ""},
+        {"earlier build: no device / minimal", "b_none", Time, ""},
+    };
+    const auto named = [&](const char* name) -> const Case* {
+        for (const Case& c : cases)
+            if (!strcmp(c.name, name))
+                return &c;
+        return nullptr;
     };
     for (const Row& row : rows)
-        for (const Case& c : cases)
-            if (!strcmp(c.name, row.name)) {
-                const std::vector<double> r = Ratios(c.*row.figure, m.*row.figure);
+        if (const Case* c = named(row.name))
+            if (const Case* m = named(c->against)) {
+                const std::vector<double> r = Ratios(c->*row.figure, m->*row.figure);
                 double lo, hi;
                 Range(r, lo, hi);
                 printf("  %-52s %5.2f (%4.2f..%4.2f)  %s\n", row.label, Median(r), lo, hi, row.target);
