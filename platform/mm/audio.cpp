@@ -1,9 +1,16 @@
 // The one audio device shared by the effects and the music, opened on first use.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/host.h"
+#include "platform/messages.h"
+#include "platform/mm/early.h"
 #include "platform/mm/internal.h"
 #include "platform/mm/libs.h"
 
@@ -13,7 +20,8 @@ namespace {
 
 constexpr int DEVICE_FRAMES = 2048;
 
-enum class Device { Untried, Open, Missing };
+// Lost: it was open and went away (its server stopped); the next sound opens it again.
+enum class Device { Untried, Open, Missing, Lost };
 Device device = Device::Untried;
 bool exitHookSet = false;
 
@@ -71,53 +79,224 @@ void AudioResume()
 
 bool AudioPaused() { return held; }
 
-bool AudioOpen()
+namespace {
+
+// What an opening of the device found: the mixer's format when it opened.
+struct Spec {
+    bool open = false;
+    int freq = 0;
+    int chans = 0;
+    std::string driver;  // SDL's driver of the device
+};
+
+// SDL's audio and the mixer's device; driver: the one SDL is to use, or null for its own
+// search. A failed search leaves SDL's audio up.
+Spec Search(const char* driver)
 {
-    if (device != Device::Untried)
-        return device == Device::Open;
-    device = Device::Missing;
-    if (!LoadSoundLibs())
-        return false;
+    Spec spec;
     // Qt owns the process's signals.
     Lib().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (Lib().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
+    Lib().SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    const int init = Lib().SDL_InitSubSystem(SDL_INIT_AUDIO);
+    Lib().SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr);
     // 2048 frames a buffer (46 ms): half the wake-ups of 1024 while the music plays, which
     // is most of what the audio thread costs beside the synthesizer.
-    if (Lib().Mix_OpenAudio(44100, AUDIO_S16SYS, 2, DEVICE_FRAMES) != 0) {
-        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    int freq = 0, chans = 0;
+    if (init != 0 || Lib().Mix_OpenAudio(44100, AUDIO_S16SYS, 2, DEVICE_FRAMES) != 0)
+        return spec;
     Uint16 format = 0;
-    if (!Lib().Mix_QuerySpec(&freq, &format, &chans) || format != AUDIO_S16SYS || chans < 1) {
+    if (!Lib().Mix_QuerySpec(&spec.freq, &format, &spec.chans) || format != AUDIO_S16SYS || spec.chans < 1) {
         Lib().Mix_CloseAudio();
-        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return spec;
     }
+    const char* current = Lib().SDL_GetCurrentAudioDriver();
+    spec.driver = current ? current : "";
+    spec.open = true;
+    return spec;
+}
+
+// Opens the device on the calling thread; answer, if given, is told what was found before
+// a failed search is taken down (with ALSA that waits for SDL's hot-plug thread: some
+// 100 ms).
+Spec OpenMixer(const char* driver, void (*answer)(const Spec&) = nullptr)
+{
+    if (!LoadSoundLibs()) {
+        if (answer)
+            answer(Spec());
+        return Spec();
+    }
+    // The drivers tried and not found report their failures, from this thread and from
+    // SDL's: nothing to tell a player, who has no sound server or no card, and knows it.
+    ExpectedLibraryMessages alsa("ALSA"), sdl("SDL");
+    const Spec spec = Search(driver);
+    if (answer)
+        answer(spec);
+    if (!spec.open)
+        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return spec;
+}
+
+// The program's device is opened on a thread of its own from the start of the program, so
+// that the window's first frame waits neither for the sound libraries nor for the sound
+// server (nor for the buses SDL connects to on the way). The UI thread takes the result
+// when it first needs the device.
+struct Early {
+    std::mutex lock;
+    std::condition_variable changed;
+    enum { None, Running, Answered, Finished } state = None;
+    Spec spec;
+    bool taken = false;
+};
+Early early;
+
+void OpenEarly()
+{
+    // The answer is out before SDL's audio is taken down again: that wait is this thread's.
+    OpenMixer(nullptr, [](const Spec& spec) {
+        {
+            std::lock_guard<std::mutex> g(early.lock);
+            early.spec = spec;
+            early.state = Early::Answered;
+        }
+        early.changed.notify_all();
+    });
+    {
+        std::lock_guard<std::mutex> g(early.lock);
+        early.state = Early::Finished;
+    }
+    early.changed.notify_all();
+}
+
+// At exit, an opening still in flight is waited for: exit's destructors must not run while
+// another thread is inside the libraries.
+void SettleEarlyAtExit()
+{
+    std::unique_lock<std::mutex> g(early.lock);
+    early.changed.wait(g, [] { return early.state == Early::Finished; });
+}
+
+// The early opening's result, once, waiting for it if it runs; nullopt-like (taken) when
+// there was none to take.
+bool TakeEarly(Spec& spec)
+{
+    std::unique_lock<std::mutex> g(early.lock);
+    if (early.state == Early::None || early.taken)
+        return false;
+    early.changed.wait(g, [] { return early.state != Early::Running; });
+    early.taken = true;
+    spec = early.spec;
+    return true;
+}
+
+Spec current;  // the open device's
+
+// The mixer's device is up: its channel, the music's hook, the pause while nothing sounds.
+void Adopt(const Spec& spec)
+{
+    current = spec;
     // One channel for the effects: a new effect replaces the one that plays.
     Lib().Mix_AllocateChannels(1);
     Lib().Mix_ChannelFinished(EffectFinished);
     deviceId = OpenedDevice();
-    StartSynthOutput(freq, chans);
+    StartSynthOutput(spec.freq, spec.chans);
     if (!exitHookSet) {
         exitHookSet = true;
         std::atexit(AtExit);
     }
     device = Device::Open;
     SoundMayHaveEnded();  // nothing sounds yet
+}
+
+// SDL has given up the device: its server has gone, or the card with it.
+bool DeviceGone()
+{
+    return deviceId != 0 && Lib().SDL_GetAudioDeviceStatus(deviceId) == SDL_AUDIO_STOPPED;
+}
+
+// The device and SDL's audio closed; what plays and the music's place are kept.
+void CloseMixer()
+{
+    AudioResume();  // closing waits for the audio thread
+    CloseEffect();  // decoded for the device that went
+    Lib().Mix_HookMusic(nullptr, nullptr);
+    Lib().Mix_CloseAudio();
+    Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    deviceId = 0;
+}
+
+// The device again on the driver it had, in the format it had: the tune plays on where it
+// was. Nothing is said while there is none: a player without a sound server knows it.
+bool Reopen()
+{
+    const Spec was = current;
+    const Spec spec = OpenMixer(was.driver.empty() ? nullptr : was.driver.c_str());
+    if (!spec.open)
+        return false;
+    if (spec.freq != was.freq || spec.chans != was.chans) {
+        // The synthesizer and the tune's place are kept for the format they were made in.
+        Lib().Mix_CloseAudio();
+        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Adopt(spec);
+    return true;
+}
+
+}  // namespace
+
+void StartAudioDevice()
+{
+    {
+        std::lock_guard<std::mutex> g(early.lock);
+        if (early.state != Early::None)
+            return;
+        early.state = Early::Running;
+    }
+    std::atexit(SettleEarlyAtExit);
+    // Run before the settling: a device found and never taken is closed at exit too.
+    exitHookSet = true;
+    std::atexit(AtExit);
+    try {
+        std::thread(OpenEarly).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the device opens when it is first asked for.
+        std::lock_guard<std::mutex> g(early.lock);
+        early.state = Early::Finished;
+        early.taken = true;
+    }
+}
+
+bool AudioOpen()
+{
+    if (device == Device::Open && DeviceGone()) {
+        CloseMixer();
+        device = Device::Lost;
+    }
+    if (device == Device::Lost)
+        return Reopen();
+    if (device != Device::Untried)
+        return device == Device::Open;
+    device = Device::Missing;
+    Spec spec;
+    if (!TakeEarly(spec))
+        spec = OpenMixer(nullptr);
+    if (!spec.open)
+        return false;
+    Adopt(spec);
     return true;
 }
 
 void Shutdown()
 {
-    if (device == Device::Open) {
-        AudioResume();  // closing waits for the audio thread
+    // A device the early opening found and nobody took is closed like any other.
+    Spec spec;
+    if (device == Device::Untried && TakeEarly(spec) && spec.open)
+        Adopt(spec);
+    if (device == Device::Open || device == Device::Lost) {
+        if (device == Device::Open)
+            CloseMixer();
         CloseSequencer(true);
         ResetEffects();
         StopSynth();
-        Lib().Mix_CloseAudio();
-        Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device = Device::Untried;
     deviceId = 0;

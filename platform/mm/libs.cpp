@@ -3,12 +3,14 @@
 
 #include <dlfcn.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "platform/messages.h"
 #include "platform/mm/internal.h"
 
 namespace vt::mm {
@@ -28,6 +30,33 @@ void* Open(const char* name)
     return handle;
 }
 
+void SDLCALL FromSdl(void*, int, SDL_LogPriority priority, const char* message)
+{
+    if (priority >= SDL_LOG_PRIORITY_WARN)
+        LibraryMessage("SDL", priority == SDL_LOG_PRIORITY_WARN ? "warning" : "error", message);
+}
+
+// ALSA writes its errors to stderr unless told otherwise, and SDL's search for a device
+// meets it on every desktop without a sound server. Its library is the one SDL opens.
+void FromAlsa(const char*, int, const char*, int, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    va_end(args);
+    LibraryMessage("ALSA", "error", text);
+}
+
+void RouteMessages()
+{
+    libs.SDL_LogSetOutputFunction(FromSdl, nullptr);
+    using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (void* alsa = dlopen(VT_ALSA_SONAME, RTLD_LAZY | RTLD_LOCAL))
+        if (auto set = reinterpret_cast<int (*)(AlsaHandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(FromAlsa);
+}
+
 void Load()
 {
     void* sdl = Open(VT_SDL2_SONAME);
@@ -45,8 +74,10 @@ void Load()
     }
     VT_SOUND_FUNCTIONS(VT_SOUND_RESOLVE)
 #undef VT_SOUND_RESOLVE
-    if (complete)
-        loaded = &libs;
+    if (!complete)
+        return;
+    RouteMessages();
+    loaded = &libs;
 }
 
 }  // namespace

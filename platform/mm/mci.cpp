@@ -287,6 +287,9 @@ MCIERROR OnPlay(const Command& c)
 {
     if (!c.KeywordsAre({}))
         return MCIERR_UNRECOGNIZED_KEYWORD;
+    // A device that went away is opened again for the play; without one the tune keeps its
+    // place until a later sound finds the device back.
+    AudioOpen();
     Sync();
     if (Waiting())
         Cancel(MCI_NOTIFY_SUPERSEDED);

@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/mm/internal.h"
 #include "platform/mm/libs.h"
 
@@ -368,12 +369,9 @@ Outline LookAtSoundFont()
     return info && sdta && presets ? Outline::Whole : Outline::Damaged;
 }
 
-void SynthLog(int, const char* message, void*)
+void SynthLog(int level, const char* message, void*)
 {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        std::fprintf(stderr, "vitrel: the synthesizer reports: %s (further reports are not shown)\n",
-                     message ? message : "");
+    LibraryMessage("FluidSynth", level == FLUID_WARN ? "warning" : "error", message);
 }
 
 bool MakeSynth()
@@ -383,11 +381,10 @@ bool MakeSynth()
     if (fs.failed)
         return false;
     fs.failed = true;
-    // The synthesizer's errors can come for every event or every loop of a tune: the first
-    // is said once, the rest are dropped.
+    // The synthesizer's messages can come for every event or every loop of a tune.
     Lib().fluid_set_log_function(FLUID_PANIC, SynthLog, nullptr);
     Lib().fluid_set_log_function(FLUID_ERR, SynthLog, nullptr);
-    Lib().fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    Lib().fluid_set_log_function(FLUID_WARN, SynthLog, nullptr);
     Lib().fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     Lib().fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
     fs.settings = Lib().new_fluid_settings();

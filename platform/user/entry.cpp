@@ -17,6 +17,8 @@
 #include "platform/host.h"
 #include "platform/kernel/datadir.h"
 #include "platform/layer.h"
+#include "platform/messages.h"
+#include "platform/mm/early.h"
 #include "platform/turn.h"
 #include "platform/user/core.h"
 #include "platform/user/translations.h"
@@ -224,6 +226,8 @@ int main(int argc, char** argv)
 {
     NoBusLaunch();
     CatchEndSignals();
+    vt::mm::StartAudioDevice();  // after the environment is settled
+    vt::RouteLibraryMessages(PROGRAM);
     static std::string commandLine = CommandLine(argc, argv);
     static char* qtArgv[] = {argv[0], nullptr};
     static int qtArgc = 1;
