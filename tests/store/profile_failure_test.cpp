@@ -99,6 +99,17 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
+// The lines the program wrote itself, each after its name (a sanitizer's say at exit aside).
+std::vector<std::string> Said(const std::string& text)
+{
+    std::vector<std::string> out;
+    const std::string mark = std::string(program_invocation_short_name) + ": ";
+    for (const std::string& line : Lines(text))
+        if (line.rfind(mark, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
 // Standard error into a file, while it lives.
 struct StderrTo {
     int saved = -1;
@@ -227,7 +238,7 @@ TEST_F(ProfileFailure, AFullDiskIsSaidOnceFailsTheNextWritesAndTheFirstSaveAfter
     }
     EXPECT_EQ(Lines(report), expected);
     // Once a failure, with the folder and the cause, and the loss at the exit.
-    const std::vector<std::string> lines = Lines(ReadBytes(said));
+    const std::vector<std::string> lines = Said(ReadBytes(said));
     ASSERT_EQ(lines.size(), 3u) << ReadBytes(said);
     for (const std::string& line : lines) {
         EXPECT_NE(line.find(disk), std::string::npos) << line;
@@ -263,13 +274,13 @@ TEST_F(ProfileFailure, AFailedBackgroundSyncIsSaidOnceAndTheNextWriteSavesTheFil
         vt::profile::SetDataSyncForTests(FailingSync);
         ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "1", INI));
         vt::EndTurn();
-        for (int i = 0; i < 500 && said.find('\n') == std::string::npos; i++) {
+        for (int i = 0; i < 500 && Said(said).empty(); i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             said = ReadBytes(saidPath);
         }
         vt::profile::SetDataSyncForTests(nullptr);
     }
-    const std::vector<std::string> lines = Lines(said);
+    const std::vector<std::string> lines = Said(said);
     ASSERT_EQ(lines.size(), 1u) << said;
     EXPECT_NE(lines[0].find(home), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(std::strerror(EIO)), std::string::npos) << lines[0];
