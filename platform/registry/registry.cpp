@@ -3,17 +3,22 @@
 // Every call reads or writes the file at once (no value is cached), each write in an
 // IMMEDIATE transaction (its own, or that of the running turn of the message loop), and the
 // hive runs in WAL mode with a busy timeout, so two running copies never lose each other's
-// writes. A file that is not our hive is never touched.
+// writes. A turn whose commit fails keeps its writes: from then on every write has its own
+// transaction and returns its error, and the kept ones are tried again once a commit works.
+// A file that is not our hive is never touched.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,17 +32,22 @@
 #include "platform/turn.h"
 #include "platform/winapi.h"
 
+// An open key: its id in the hive, and its path from HKEY_CURRENT_USER, by which it is found
+// again when the transaction that made it was undone (its id may then name another key).
 struct VtKey {
     sqlite3_int64 id;
+    std::string path;
 };
 
 namespace {
 
-constexpr sqlite3_int64 ROOT_ID = 0;  // HKEY_CURRENT_USER itself
+constexpr sqlite3_int64 ROOT_ID = 0;      // HKEY_CURRENT_USER itself
+constexpr sqlite3_int64 UNRESOLVED = -1;  // made by a transaction that was undone
 int busyTimeoutMs = 10000;  // how long a call waits for another copy's write
 
 std::recursive_mutex hiveMutex;
 sqlite3* hive = nullptr;
+std::string hiveFolder;  // the folder of the open hive, as named, for messages
 // Open keys live as long as the program holds them, often to its end: the set is never
 // destroyed, so that they stay reachable.
 std::unordered_set<VtKey*>& liveKeys = *new std::unordered_set<VtKey*>;
@@ -82,6 +92,24 @@ std::vector<std::string> SplitPath(const char* path)
     if (!part.empty())
         parts.push_back(part);
     return parts;
+}
+
+// A key's path below another's, its parts joined by single backslashes.
+std::string JoinPath(const std::string& parent, const char* sub)
+{
+    std::string path = parent;
+    bool partBegins = true;
+    for (const char* p = sub ? sub : ""; *p; p++) {
+        if (*p == '\\') {
+            partBegins = true;
+            continue;
+        }
+        if (partBegins && !path.empty())
+            path += '\\';
+        partBegins = false;
+        path += *p;
+    }
+    return path;
 }
 
 // The statements run on the open hive, by their text: each is prepared once and kept until
@@ -206,6 +234,20 @@ LONG ErrorOfErrno(int err)
     }
 }
 
+// The cause of an error, as a user reads it.
+const char* CauseOf(LONG error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL: return "disk full";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_LOCK_VIOLATION: return "locked by another program";
+    case ERROR_BADDB: return "the hive is damaged";
+    case ERROR_PATH_NOT_FOUND: return "the folder is missing";
+    case ERROR_OUTOFMEMORY: return "out of memory";
+    default: return "input/output error";
+    }
+}
+
 // The error of the last failed call on db; a file that could not be opened by its system
 // error (a folder we may not write in is no missing path).
 LONG LastError(sqlite3* db)
@@ -314,18 +356,209 @@ bool SoundHive(const std::string& path)
     return ok;
 }
 
+// --- Turns, and writes kept for another try -------------------------------------------------
+
+// A write as it was asked for, to be made again: a key made, or a value set or deleted.
+struct Write {
+    enum Kind { Key, Set, Delete } kind;
+    std::string key;  // the key's path from HKEY_CURRENT_USER
+    std::string name;
+    DWORD type = 0;
+    std::string data;
+};
+
+// A write as a call asked for it, by reference: copied only where it must be kept.
+struct Asked {
+    Write::Kind kind;
+    const std::string& key;
+    const char* name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+    Write Kept() const
+    {
+        return {kind, key, name ? name : "", type,
+                data ? std::string(reinterpret_cast<const char*>(data), size) : std::string()};
+    }
+};
+
 // The writes of the running turn of the message loop, in one open transaction.
 bool turnOpen = false;
+std::vector<Write> turnWrites;
+// The writes of a turn whose commit failed. Until a commit succeeds again, each write has a
+// transaction of its own and returns its error; then these are tried once more.
+std::vector<Write> unsaved;
+bool failing = false;
+LONG unsavedError = ERROR_SUCCESS;  // why they are not saved
+// Keys made by the open transaction: undone with it.
+std::vector<sqlite3_int64> madeNow;
 
-void ReportLostWrites(sqlite3* db)
+// The transaction was undone: the keys it made are found again by their paths.
+void ForgetMade()
 {
-    static bool reported = false;
-    if (reported)
+    if (madeNow.empty())
         return;
-    reported = true;
-    std::fprintf(stderr, "%s: the last settings could not be saved in %s: %s\n",
-                 program_invocation_short_name, sqlite3_db_filename(db, "main"),
-                 sqlite3_errmsg(db));
+    for (VtKey* key : liveKeys)
+        if (std::find(madeNow.begin(), madeNow.end(), key->id) != madeNow.end())
+            key->id = UNRESOLVED;
+    madeNow.clear();
+}
+
+LONG BeginWrite(sqlite3* db);
+
+// Looks up (and with create, makes) each component below parent: ERROR_FILE_NOT_FOUND when
+// one is missing. With begun, a walk that has not begun its write yet reads until a key is
+// missing, and only then begins it and looks for that key again inside it: a key that is
+// there is opened without a write.
+LONG Walk(sqlite3* db, sqlite3_int64 parent, const char* path, bool create, sqlite3_int64* out,
+          bool* created, bool* begun = nullptr)
+{
+    sqlite3_int64 id = parent;
+    const std::vector<std::string> parts = SplitPath(path);
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string& part = parts[i];
+        std::string folded = Fold(part.c_str());
+        Stmt find(db, "SELECT id FROM vt_keys WHERE parent = ? AND folded = ?");
+        if (!find)
+            return LastError(db);
+        find.Bind(1, id);
+        find.Bind(2, folded);
+        int rc = find.Step();
+        if (rc == SQLITE_ROW) {
+            id = sqlite3_column_int64(find.s, 0);
+            continue;
+        }
+        if (rc != SQLITE_DONE)
+            return LastError(db);
+        if (!create)
+            return ERROR_FILE_NOT_FOUND;
+        if (begun && !*begun) {
+            if (LONG error = BeginWrite(db))
+                return error;
+            *begun = true;
+            i--;  // another copy may have made it meanwhile
+            continue;
+        }
+        Stmt add(db, "INSERT INTO vt_keys (parent, name, folded) VALUES (?, ?, ?)");
+        if (!add)
+            return LastError(db);
+        add.Bind(1, id);
+        add.Bind(2, part);
+        add.Bind(3, folded);
+        if (add.Step() != SQLITE_DONE)
+            return LastError(db);
+        id = sqlite3_last_insert_rowid(db);
+        madeNow.push_back(id);
+        if (created)
+            *created = true;
+    }
+    *out = id;
+    return ERROR_SUCCESS;
+}
+
+// The id of an open key; one whose making was undone is looked up by its path (and with
+// create, made again).
+LONG Resolve(sqlite3* db, HKEY key, bool create, sqlite3_int64* id)
+{
+    if (key == HKEY_CURRENT_USER) {
+        *id = ROOT_ID;
+        return ERROR_SUCCESS;
+    }
+    if (key->id != UNRESOLVED) {
+        *id = key->id;
+        return ERROR_SUCCESS;
+    }
+    LONG error = Walk(db, ROOT_ID, key->path.c_str(), create, id, nullptr);
+    if (error == ERROR_SUCCESS)
+        key->id = *id;
+    return error;
+}
+
+LONG Put(sqlite3* db, sqlite3_int64 key, const char* name, DWORD type, const void* data,
+         size_t size)
+{
+    Stmt put(db,
+             "INSERT INTO vt_values (key, name, folded, type, data) VALUES (?, ?, ?, ?, ?) "
+             "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, "
+             "data = excluded.data");
+    if (!put)
+        return LastError(db);
+    put.Bind(1, key);
+    put.Bind(2, std::string(name ? name : ""));
+    put.Bind(3, Fold(name));
+    put.Bind(4, static_cast<sqlite3_int64>(type));
+    sqlite3_bind_blob(put.s, 5, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
+    return put.Step() == SQLITE_DONE ? ERROR_SUCCESS : LastError(db);
+}
+
+LONG Erase(sqlite3* db, sqlite3_int64 key, const std::string& name)
+{
+    Stmt del(db, "DELETE FROM vt_values WHERE key = ? AND folded = ?");
+    if (!del)
+        return LastError(db);
+    del.Bind(1, key);
+    del.Bind(2, Fold(name.c_str()));
+    if (del.Step() != SQLITE_DONE)
+        return LastError(db);
+    return sqlite3_changes(db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// A kept write made again, its key made again where it is missing.
+LONG Redo(sqlite3* db, const Write& w)
+{
+    sqlite3_int64 id;
+    if (LONG error = Walk(db, ROOT_ID, w.key.c_str(), true, &id, nullptr))
+        return error;
+    if (w.kind == Write::Set)
+        return Put(db, id, w.name.c_str(), w.type, w.data.data(), w.data.size());
+    if (w.kind == Write::Delete && Erase(db, id, w.name) == ERROR_BADDB)
+        return ERROR_BADDB;
+    return ERROR_SUCCESS;
+}
+
+bool SameValue(const Write& a, const Write& b)
+{
+    return a.kind != Write::Key && b.kind != Write::Key &&
+           Fold(a.name.c_str()) == Fold(b.name.c_str()) &&
+           Fold(a.key.c_str()) == Fold(b.key.c_str());
+}
+
+// A commit succeeded while writes were kept: they are tried once more, in one transaction.
+// A kept value written again since then is the newer one, and stays.
+void RetryUnsaved(sqlite3* db, const Write* newer)
+{
+    if (newer)
+        unsaved.erase(std::remove_if(unsaved.begin(), unsaved.end(),
+                                     [&](const Write& w) { return SameValue(w, *newer); }),
+                      unsaved.end());
+    bool ok = Exec(db, "BEGIN IMMEDIATE");
+    for (size_t i = 0; ok && i < unsaved.size(); i++)
+        ok = Redo(db, unsaved[i]) == ERROR_SUCCESS;
+    if (ok && Exec(db, "COMMIT")) {
+        unsaved.clear();
+        madeNow.clear();
+        failing = false;
+        return;
+    }
+    unsavedError = LastError(db);
+    Exec(db, "ROLLBACK");
+    ForgetMade();
+}
+
+// The turn's transaction is gone: its writes are kept for another try, and said once.
+void TurnLost(LONG error)
+{
+    unsaved.insert(unsaved.end(), turnWrites.begin(), turnWrites.end());
+    turnWrites.clear();
+    ForgetMade();
+    unsavedError = error;
+    if (failing)
+        return;
+    failing = true;
+    std::fprintf(stderr,
+                 "%s: the last settings could not be saved in %s (%s); each change is now "
+                 "saved on its own, and these are tried again once one is.\n",
+                 program_invocation_short_name, hiveFolder.c_str(), CauseOf(error));
 }
 
 // Commits the writes of the turn that ends.
@@ -335,13 +568,19 @@ void CommitTurn()
     if (!turnOpen)
         return;
     turnOpen = false;
-    if (!Exec(hive, "COMMIT")) {
-        ReportLostWrites(hive);
-        Exec(hive, "ROLLBACK");
+    if (Exec(hive, "COMMIT")) {
+        turnWrites.clear();
+        madeNow.clear();
+        return;
     }
+    LONG error = LastError(hive);
+    Exec(hive, "ROLLBACK");
+    TurnLost(error);
 }
 
 void CloseAtExit() { VtRegCloseHive(); }
+
+// --- Opening --------------------------------------------------------------------------------
 
 // The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
 // look for the folder again. On failure *error says why.
@@ -423,6 +662,7 @@ sqlite3* OpenHive(LONG* error)
         return nullptr;
     }
     hive = db;
+    hiveFolder = path.substr(0, path.rfind('/'));
     *error = ERROR_SUCCESS;
     // Closing at exit commits what a turn gathered and folds the log back into registry.db.
     static bool closeAtExit = (std::atexit(CloseAtExit), true);
@@ -431,14 +671,14 @@ sqlite3* OpenHive(LONG* error)
 }
 
 // A write begins: in a turn of the message loop it joins the turn's transaction, else it
-// has one of its own.
+// has one of its own; so has every write while a turn's writes wait for another try.
 LONG BeginWrite(sqlite3* db)
 {
     if (turnOpen)
         return ERROR_SUCCESS;
     if (!Exec(db, "BEGIN IMMEDIATE"))
         return LastError(db);
-    if (vt::WritesGathered()) {
+    if (vt::WritesGathered() && !failing) {
         turnOpen = true;
         vt::AtTurnEnd(CommitTurn);
     }
@@ -446,80 +686,53 @@ LONG BeginWrite(sqlite3* db)
 }
 
 // A write ends: its own transaction is committed, or rolled back when it failed (then
-// error, the cause, is returned). In a turn only a failed write is undone.
-LONG EndWrite(sqlite3* db, LONG error)
+// error, the cause, is returned). In a turn only a failed write is undone, and a good one is
+// kept until the turn's commit. w is the write, where it could be made again.
+LONG EndWrite(sqlite3* db, LONG error, const Asked* w)
 {
     if (turnOpen) {
         if (sqlite3_get_autocommit(db)) {
             turnOpen = false;  // SQLite has rolled the whole turn back
-            ReportLostWrites(db);
+            TurnLost(error ? error : LastError(db));
+        } else if (error == ERROR_SUCCESS && w) {
+            turnWrites.push_back(w->Kept());
         }
         return error;
     }
-    if (error == ERROR_SUCCESS && Exec(db, "COMMIT"))
+    if (error == ERROR_SUCCESS && Exec(db, "COMMIT")) {
+        madeNow.clear();
+        if (failing) {
+            const Write newer = w ? w->Kept() : Write{Write::Key, "", "", 0, ""};
+            RetryUnsaved(db, &newer);
+        }
         return ERROR_SUCCESS;
+    }
     if (error == ERROR_SUCCESS)
         error = LastError(db);
     Exec(db, "ROLLBACK");
+    ForgetMade();
     return error;
 }
 
-// The key's id, or -1 for a handle that is no open key.
-sqlite3_int64 KeyId(HKEY key)
+bool Live(HKEY key) { return key == HKEY_CURRENT_USER || (key && liveKeys.count(key)); }
+
+const std::string& PathOfKey(HKEY key)
 {
-    if (key == HKEY_CURRENT_USER)
-        return ROOT_ID;
-    if (key && liveKeys.count(key))
-        return key->id;
-    return -1;
+    static const std::string root;
+    return key == HKEY_CURRENT_USER ? root : key->path;
 }
 
-HKEY NewHandle(sqlite3_int64 id)
+HKEY NewHandle(sqlite3_int64 id, std::string path)
 {
-    HKEY key = new VtKey{id};
+    HKEY key = new VtKey{id, std::move(path)};
     liveKeys.insert(key);
     return key;
 }
 
-// Looks up (and with create, makes) each component below parent. Returns the id, or -1.
-sqlite3_int64 WalkPath(sqlite3* db, sqlite3_int64 parent, const char* path, bool create,
-                       bool* created)
+// The open hive for a call on an open key, or the error the call returns.
+LONG OpenKeyInHive(HKEY key, sqlite3** db)
 {
-    sqlite3_int64 id = parent;
-    for (const std::string& part : SplitPath(path)) {
-        std::string folded = Fold(part.c_str());
-        Stmt find(db, "SELECT id FROM vt_keys WHERE parent = ? AND folded = ?");
-        if (!find)
-            return -1;
-        find.Bind(1, id);
-        find.Bind(2, folded);
-        int rc = find.Step();
-        if (rc == SQLITE_ROW) {
-            id = sqlite3_column_int64(find.s, 0);
-            continue;
-        }
-        if (rc != SQLITE_DONE || !create)
-            return -1;
-        Stmt add(db, "INSERT INTO vt_keys (parent, name, folded) VALUES (?, ?, ?)");
-        if (!add)
-            return -1;
-        add.Bind(1, id);
-        add.Bind(2, part);
-        add.Bind(3, folded);
-        if (add.Step() != SQLITE_DONE)
-            return -1;
-        id = sqlite3_last_insert_rowid(db);
-        if (created)
-            *created = true;
-    }
-    return id;
-}
-
-// The open hive and the id of an open key in it, or the error a call returns.
-LONG OpenKeyInHive(HKEY key, sqlite3_int64* id, sqlite3** db)
-{
-    *id = KeyId(key);
-    if (*id < 0)
+    if (!Live(key))
         return ERROR_INVALID_HANDLE;
     LONG error;
     *db = OpenHive(&error);
@@ -536,17 +749,29 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, D
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    sqlite3_int64 parent;
     sqlite3* db;
-    if (LONG err = OpenKeyInHive(key, &parent, &db))
+    if (LONG err = OpenKeyInHive(key, &db))
         return err;
-    if (LONG err = BeginWrite(db))
-        return err;
-    bool created = false;
-    sqlite3_int64 id = WalkPath(db, parent, subKey, true, &created);
-    if (LONG err = EndWrite(db, id < 0 ? LastError(db) : ERROR_SUCCESS))
-        return err;
-    *result = NewHandle(id);
+    // A key that is there is opened without a write (in a turn, the write has begun).
+    sqlite3_int64 parent, id;
+    bool begun = turnOpen, created = false;
+    LONG error = Resolve(db, key, false, &parent);
+    if (error == ERROR_FILE_NOT_FOUND) {
+        if (LONG err = BeginWrite(db))
+            return err;
+        begun = true;
+        error = Resolve(db, key, true, &parent);
+    }
+    if (error == ERROR_SUCCESS)
+        error = Walk(db, parent, subKey, true, &id, &created, &begun);
+    std::string path = JoinPath(PathOfKey(key), subKey);
+    if (begun) {
+        const Asked made{Write::Key, path, nullptr, 0, nullptr, 0};
+        error = EndWrite(db, error, created ? &made : nullptr);
+    }
+    if (error)
+        return error;
+    *result = NewHandle(id, std::move(path));
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -558,9 +783,11 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPB
     std::lock_guard lock(hiveMutex);
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    sqlite3_int64 id;
     sqlite3* db;
-    if (LONG err = OpenKeyInHive(key, &id, &db))
+    if (LONG err = OpenKeyInHive(key, &db))
+        return err;
+    sqlite3_int64 id;
+    if (LONG err = Resolve(db, key, false, &id))
         return err;
     Stmt q(db, "SELECT type, data FROM vt_values WHERE key = ? AND folded = ?");
     if (!q)
@@ -594,31 +821,17 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
     std::lock_guard lock(hiveMutex);
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    sqlite3_int64 id;
     sqlite3* db;
-    if (LONG err = OpenKeyInHive(key, &id, &db))
+    if (LONG err = OpenKeyInHive(key, &db))
         return err;
-    std::string bytes(reinterpret_cast<const char*>(data ? data : reinterpret_cast<const BYTE*>("")),
-                      size);
     if (LONG err = BeginWrite(db))
         return err;
-    LONG error = ERROR_SUCCESS;
-    {
-        Stmt put(db,
-                 "INSERT INTO vt_values (key, name, folded, type, data) VALUES (?, ?, ?, ?, ?) "
-                 "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, "
-                 "data = excluded.data");
-        if (put) {
-            put.Bind(1, id);
-            put.Bind(2, std::string(name ? name : ""));
-            put.Bind(3, Fold(name));
-            put.Bind(4, static_cast<sqlite3_int64>(type));
-            put.Bind(5, bytes);
-        }
-        if (!put || put.Step() != SQLITE_DONE)
-            error = LastError(db);
-    }
-    return EndWrite(db, error);
+    sqlite3_int64 id;
+    LONG error = Resolve(db, key, true, &id);
+    if (error == ERROR_SUCCESS)
+        error = Put(db, id, name, type, data, size);
+    const Asked w{Write::Set, PathOfKey(key), name, type, data, size};
+    return EndWrite(db, error, &w);
 }
 
 LONG RegCloseKey(HKEY key)
@@ -638,23 +851,27 @@ LONG VtRegOpenKey(HKEY parent, LPCSTR path, PHKEY result)
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    sqlite3_int64 from;
     sqlite3* db;
-    if (LONG err = OpenKeyInHive(parent, &from, &db))
+    if (LONG err = OpenKeyInHive(parent, &db))
         return err;
-    sqlite3_int64 id = WalkPath(db, from, path, false, nullptr);
-    if (id < 0)
-        return ERROR_FILE_NOT_FOUND;
-    *result = NewHandle(id);
+    sqlite3_int64 from, id;
+    LONG error = Resolve(db, parent, false, &from);
+    if (error == ERROR_SUCCESS)
+        error = Walk(db, from, path, false, &id, nullptr);
+    if (error)
+        return error;
+    *result = NewHandle(id, JoinPath(PathOfKey(parent), path));
     return ERROR_SUCCESS;
 }
 
 LONG VtRegListValues(HKEY key, std::vector<VtRegValue>* values)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id;
     sqlite3* db;
-    if (LONG err = OpenKeyInHive(key, &id, &db))
+    if (LONG err = OpenKeyInHive(key, &db))
+        return err;
+    sqlite3_int64 id;
+    if (LONG err = Resolve(db, key, false, &id))
         return err;
     Stmt q(db, "SELECT name, type, data FROM vt_values WHERE key = ? ORDER BY rowid");
     if (!q)
@@ -670,9 +887,11 @@ LONG VtRegListValues(HKEY key, std::vector<VtRegValue>* values)
 LONG VtRegListSubkeys(HKEY key, std::vector<std::string>* names)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id;
     sqlite3* db;
-    if (LONG err = OpenKeyInHive(key, &id, &db))
+    if (LONG err = OpenKeyInHive(key, &db))
+        return err;
+    sqlite3_int64 id;
+    if (LONG err = Resolve(db, key, false, &id))
         return err;
     Stmt q(db, "SELECT name FROM vt_keys WHERE parent = ? ORDER BY folded");
     if (!q)
@@ -688,29 +907,21 @@ LONG VtRegListSubkeys(HKEY key, std::vector<std::string>* names)
 LONG VtRegDeleteValue(HKEY key, LPCSTR name)
 {
     std::lock_guard lock(hiveMutex);
-    sqlite3_int64 id;
     sqlite3* db;
-    if (LONG err = OpenKeyInHive(key, &id, &db))
+    if (LONG err = OpenKeyInHive(key, &db))
         return err;
     if (LONG err = BeginWrite(db))
         return err;
-    LONG error = ERROR_SUCCESS;
-    {
-        Stmt del(db, "DELETE FROM vt_values WHERE key = ? AND folded = ?");
-        if (del) {
-            del.Bind(1, id);
-            del.Bind(2, Fold(name));
-        }
-        if (!del || del.Step() != SQLITE_DONE)
-            error = LastError(db);
-        else if (!sqlite3_changes(db))
-            error = ERROR_FILE_NOT_FOUND;
-    }
+    sqlite3_int64 id;
+    LONG error = Resolve(db, key, false, &id);
+    if (error == ERROR_SUCCESS)
+        error = Erase(db, id, name ? name : "");
+    const Asked w{Write::Delete, PathOfKey(key), name, 0, nullptr, 0};
     if (error == ERROR_FILE_NOT_FOUND) {
-        EndWrite(db, ERROR_SUCCESS);  // nothing changed: nothing to undo
+        EndWrite(db, ERROR_SUCCESS, nullptr);  // nothing changed: nothing to undo
         return error;
     }
-    return EndWrite(db, error);
+    return EndWrite(db, error, &w);
 }
 
 void VtRegCloseHive()
@@ -719,6 +930,18 @@ void VtRegCloseHive()
     if (!hive)
         return;
     CommitTurn();
+    // Kept writes have one last try; what still fails is said, with how many are lost.
+    if (failing)
+        RetryUnsaved(hive, nullptr);
+    size_t lost = std::count_if(unsaved.begin(), unsaved.end(),
+                                [](const Write& w) { return w.kind != Write::Key; });
+    if (lost)
+        std::fprintf(stderr, "%s: %zu settings could not be saved in %s (%s) and are lost.\n",
+                     program_invocation_short_name, lost, hiveFolder.c_str(),
+                     CauseOf(unsavedError));
+    unsaved.clear();
+    failing = false;
+    madeNow.clear();
     // Folds the log into the hive as far as no other copy still reads it; closing the last
     // connection then removes the log.
     sqlite3_wal_checkpoint_v2(hive, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

@@ -18,6 +18,7 @@
 #include "platform/turn.h"
 #include "platform/winapi.h"
 #include "tests/store/home.h"
+#include "tests/store/smallfs.h"
 
 namespace {
 
@@ -528,6 +529,84 @@ TEST_F(Registry, AnExitSavesTheTurnThatWasStillRunning)
     ASSERT_EQ(ExitCode(child), 0);
     EXPECT_EQ(ValuesInHiveFile(PathOf("registry.db")), 1);
     EXPECT_EQ(GetDword(Create(HKEY_CURRENT_USER, "Software\\Exit"), "Last"), 77u);
+}
+
+// A full disk under a turn: its writes were acknowledged, so its failed commit is said once,
+// naming the folder and the cause; from then on every write is saved on its own and returns
+// its error, and once one is saved again the turn's writes are saved with it.
+TEST_F(Registry, ATurnThatCannotBeSavedOnAFullDiskIsSaidAndSavedOnceThereIsRoom)
+{
+    const std::string dir = PathOf("small");
+    smallfs::InChild(dir, "512k", [&] {
+        setenv("VT_HOME", dir.c_str(), 1);
+        VtRegCloseHive();
+        vt::LoopEndsTurns();
+        HKEY key = Create(HKEY_CURRENT_USER, "Software\\Full");
+        SetDword(key, "Before", 1);
+        vt::EndTurn();
+        ASSERT_TRUE(smallfs::Fill(dir + "/filler"));
+
+        ::testing::internal::CaptureStderr();
+        // A turn: a key made in it, and more than the whole file system holds.
+        HKEY made = Create(key, "Made");
+        const std::string big(32 * 1024, 'b');
+        for (int i = 0; i < 6; i++) {
+            std::string name = "Big" + std::to_string(i);
+            EXPECT_EQ(RegSetValueExA(i % 2 ? made : key, name.c_str(), 0, REG_BINARY,
+                                     reinterpret_cast<const BYTE*>(big.data()),
+                                     static_cast<DWORD>(big.size())),
+                      ERROR_SUCCESS)
+                << name;
+        }
+        vt::EndTurn();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(dir), std::string::npos) << said;
+        EXPECT_NE(said.find("disk full"), std::string::npos) << said;
+
+        ::testing::internal::CaptureStderr();
+        DWORD v = 2;
+        for (const char* name : {"Next", "Next"})
+            EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+                      ERROR_DISK_FULL);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "said once";
+        EXPECT_EQ(ValuesInHive(dir + "/registry.db"), 1);
+
+        ASSERT_EQ(unlink((dir + "/filler").c_str()), 0);
+        SetDword(key, "After", 3);
+        // The turn's writes are in the hive now, the key it made with them; the writes that
+        // returned their error are not.
+        EXPECT_EQ(ValuesInHive(dir + "/registry.db"), 8);
+        for (int i = 0; i < 6; i++) {
+            std::string name = "Big" + std::to_string(i);
+            std::string back(big.size() + 1, '\0');
+            DWORD size = static_cast<DWORD>(back.size());
+            EXPECT_EQ(RegQueryValueExA(i % 2 ? made : key, name.c_str(), nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(back.data()), &size),
+                      ERROR_SUCCESS)
+                << name;
+            EXPECT_EQ(back.substr(0, size), big) << name;
+        }
+        LONG rc = 0;
+        GetDword(key, "Next", &rc);
+        EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+        // The key made in the lost turn is the one its handle names.
+        SetDword(made, "Later", 4);
+        vt::EndTurn();
+        HKEY found = nullptr;
+        ASSERT_EQ(VtRegOpenKey(HKEY_CURRENT_USER, "Software\\Full\\Made", &found), ERROR_SUCCESS);
+        EXPECT_EQ(GetDword(found, "Later"), 4u);
+        GetDword(found, "Big1", &rc);
+        EXPECT_EQ(rc, ERROR_MORE_DATA) << "Big1 is there, longer than a DWORD";
+
+        // And turns gather their writes again.
+        SetDword(key, "Gathered", 5);
+        EXPECT_EQ(ValuesInHive(dir + "/registry.db"), 9);
+        vt::EndTurn();
+        EXPECT_EQ(ValuesInHive(dir + "/registry.db"), 10);
+        vt::LoopEndsTurns(false);
+        VtRegCloseHive();
+    });
 }
 
 // Failures name their cause.
