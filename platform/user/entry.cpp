@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,16 @@ VtModule previous{0};
 bool AnotherInstanceRuns()
 {
     std::string path = VtDataDir() + "/vitr.lock";
-    // Only a regular file serves: a FIFO or a device in its place is never waited on.
-    int fd = vt::OpenRegularFile(path.c_str(), O_RDWR | O_CREAT, 0600);
+    // Only a regular file serves: a FIFO or a device in its place is never waited on, and a
+    // link is never followed (a dangling one would make its target, wherever it points).
+    int fd = vt::OpenRegularFile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        std::fprintf(stderr, "vitr: cannot open %s; not checking for another copy.\n",
-                     path.c_str());
+        const char* why = errno == ELOOP    ? "a symbolic link, which is not followed"
+                          : errno == EISDIR ? "a folder"
+                          : errno == ENXIO  ? "not a file"
+                                            : std::strerror(errno);
+        std::fprintf(stderr, "vitr: cannot open %s (%s); not checking for another copy.\n",
+                     path.c_str(), why);
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)

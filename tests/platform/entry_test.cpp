@@ -185,18 +185,27 @@ TEST_F(EntryTest, PreviousInstanceIsAnotherRunningCopy)
 
 #ifdef VT_BUILD16
 // A lock that is not a regular file is not used: the copy starts at once, checks for no
-// other copy and says so.
+// other copy and says so. A link is not followed: nothing is made or locked at its target.
 TEST_F(EntryTest, LockThatIsNotAFileIsNeverWaitedOn)
 {
+    enum Kind { Fifo, Folder, DanglingLink, LinkToAFile };
     struct Case {
         const char* what;
-        bool fifo;
-    } cases[] = {{"fifo", true}, {"folder", false}};
+        Kind kind;
+    } cases[] = {{"fifo", Fifo},
+                 {"folder", Folder},
+                 {"dangling-link", DanglingLink},
+                 {"link-to-a-file", LinkToAFile}};
     for (const Case& c : cases) {
         std::string dir = home + "/" + c.what;
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-        std::string lock = dir + "/vitr.lock";
-        ASSERT_EQ(c.fifo ? mkfifo(lock.c_str(), 0600) : mkdir(lock.c_str(), 0700), 0);
+        std::string lock = dir + "/vitr.lock", target = home + "/" + c.what + ".target";
+        if (c.kind == LinkToAFile)
+            std::ofstream(target).close();
+        int made = c.kind == Fifo     ? mkfifo(lock.c_str(), 0600)
+                   : c.kind == Folder ? mkdir(lock.c_str(), 0700)
+                                      : symlink(target.c_str(), lock.c_str());
+        ASSERT_EQ(made, 0) << c.what;
         alarm(20);  // a hang ends the test here
         Probe first = Start({"hold"}, dir);
         EXPECT_NE(Report(first).find("prev=0"), std::string::npos) << c.what;
@@ -208,7 +217,18 @@ TEST_F(EntryTest, LockThatIsNotAFileIsNeverWaitedOn)
         EXPECT_NE(report.find("prev=0"), std::string::npos) << c.what << ": " << report;
         struct stat st;
         ASSERT_EQ(lstat(lock.c_str(), &st), 0);
-        EXPECT_EQ(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true) << c.what;
+        EXPECT_EQ(c.kind == Fifo     ? S_ISFIFO(st.st_mode)
+                  : c.kind == Folder ? S_ISDIR(st.st_mode)
+                                     : S_ISLNK(st.st_mode),
+                  true)
+            << c.what;
+        if (c.kind == DanglingLink) {
+            EXPECT_NE(lstat(target.c_str(), &st), 0) << "made at the link's target";
+        }
+        if (c.kind == LinkToAFile) {
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, 0);
+        }
     }
 }
 #endif
