@@ -5,7 +5,8 @@
 // hive runs in WAL mode with a busy timeout, so two running copies never lose each other's
 // writes. A turn whose commit fails keeps its writes: from then on every write has its own
 // transaction and returns its error, and the kept ones are tried again once a commit works.
-// A file that is not our hive is never touched.
+// A file that is not our hive is never written: the program moves it aside and starts a
+// fresh one. The hive and the files beside it are never opened through a link.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -44,13 +45,16 @@ namespace {
 constexpr sqlite3_int64 ROOT_ID = 0;      // HKEY_CURRENT_USER itself
 constexpr sqlite3_int64 UNRESOLVED = -1;  // made by a transaction that was undone
 int busyTimeoutMs = 10000;  // how long a call waits for another copy's write
+bool moveAside = true;      // the program's way with a damaged hive
 
 std::recursive_mutex hiveMutex;
 sqlite3* hive = nullptr;
 std::string hiveFolder;  // the folder of the open hive, as named, for messages
+LONG Trouble(LONG error, const std::string& file, const std::string& what = "");
 // Open keys live as long as the program holds them, often to its end: the set is never
 // destroyed, so that they stay reachable.
 std::unordered_set<VtKey*>& liveKeys = *new std::unordered_set<VtKey*>;
+VtHiveTrouble& lastTrouble = *new VtHiveTrouble;
 
 // Names compare without regard to ASCII case. Trail bytes of Shift-JIS pairs are left
 // alone: 0x41..0x5A there is half of a Japanese character, not a letter.
@@ -248,81 +252,69 @@ const char* CauseOf(LONG error)
     }
 }
 
+// Remembers what an error says about the hive, for VtRegLastTrouble.
+LONG Trouble(LONG error, const std::string& file, const std::string& what)
+{
+    VtHiveFault fault;
+    switch (error) {
+    case ERROR_SUCCESS: return error;
+    case ERROR_PATH_NOT_FOUND: fault = VtHiveFault::FolderUnusable; break;
+    case ERROR_BADDB: fault = VtHiveFault::Damaged; break;
+    case ERROR_LOCK_VIOLATION: fault = VtHiveFault::Locked; break;
+    case ERROR_ACCESS_DENIED: fault = VtHiveFault::AccessDenied; break;
+    case ERROR_DISK_FULL: fault = VtHiveFault::DiskFull; break;
+    default: fault = VtHiveFault::Failed; break;
+    }
+    lastTrouble = {fault, file, what.empty() ? CauseOf(error) : what};
+    return error;
+}
+
 // The error of the last failed call on db; a file that could not be opened by its system
 // error (a folder we may not write in is no missing path).
 LONG LastError(sqlite3* db)
 {
     int rc = sqlite3_errcode(db);
-    if ((rc & 0xFF) == SQLITE_CANTOPEN && sqlite3_system_errno(db))
-        return ErrorOfErrno(sqlite3_system_errno(db));
-    return ErrorOf(rc);
+    LONG error = (rc & 0xFF) == SQLITE_CANTOPEN && sqlite3_system_errno(db)
+                     ? ErrorOfErrno(sqlite3_system_errno(db))
+                     : ErrorOf(rc);
+    const char* file = sqlite3_db_filename(db, "main");
+    return Trouble(error, db == hive ? hiveFolder + "/registry.db" : file ? file : "");
 }
 
-// Our own hive, an empty file or no file at all may be opened for writing; anything else
-// (unreadable, not a database, another program's database) is refused untouched.
-enum class FileState { Missing, Empty, Database, Refused };
+// --- Where the hive is, and what lies there ------------------------------------------------
 
-FileState InspectFile(const std::string& path, LONG* error)
-{
-    struct stat st;
-    *error = ERROR_BADDB;
-    if (stat(path.c_str(), &st) != 0) {
-        *error = ErrorOfErrno(errno);
-        return errno == ENOENT ? FileState::Missing : FileState::Refused;
-    }
-    if (!S_ISREG(st.st_mode))
-        return FileState::Refused;
-    int fd = vt::OpenRegularFile(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        *error = errno == EISDIR || errno == ENXIO ? ERROR_BADDB : ErrorOfErrno(errno);
-        return FileState::Refused;
-    }
-    char header[16];
-    ssize_t n = read(fd, header, sizeof header);
-    close(fd);
-    if (n == 0)
-        return FileState::Empty;
-    if (n != static_cast<ssize_t>(sizeof header) ||
-        std::memcmp(header, "SQLite format 3", sizeof header) != 0)
-        return FileState::Refused;
-    return FileState::Database;
-}
+// The files SQLite keeps beside a database.
+constexpr const char* BESIDE[] = {"-wal", "-shm", "-journal"};
 
-bool IsOurs(sqlite3* db)
-{
-    Stmt q(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-    if (!q)
-        return false;
-    bool any = false, keys = false, values = false;
-    int rc;
-    while ((rc = q.Step()) == SQLITE_ROW) {
-        any = true;
-        std::string name = q.Blob(0);
-        keys |= name == "vt_keys";
-        values |= name == "vt_values";
-    }
-    if (rc != SQLITE_DONE)
-        return false;  // damaged
-    return !any || (keys && values);
-}
+struct Place {
+    std::string folder;  // the settings folder as named, absolute: for messages
+    std::string file;    // folder/registry.db, for messages
+    std::string open;    // the same file by the folder's real path: what is opened
+};
 
-bool PassesQuickCheck(sqlite3* db)
+// The folder may be reached through links (a linked ~/.config is common); the hive itself
+// may not. SQLite's own check refuses a link anywhere in the path, so it is given the
+// folder's real path; absolute, so that SQLite never takes it for a URI.
+Place HivePlace()
 {
-    Stmt q(db, "PRAGMA quick_check");
-    return q && q.Step() == SQLITE_ROW && q.Blob(0) == "ok" && q.Step() == SQLITE_DONE;
-}
-
-// The hive's path, absolute, so that SQLite never takes it for a URI.
-std::string HivePath()
-{
-    std::string path = VtDataDir() + "/registry.db";
-    if (path[0] != '/') {
+    Place p;
+    p.folder = VtDataDir();
+    if (p.folder[0] != '/') {
         if (char* cwd = getcwd(nullptr, 0)) {
-            path = std::string(cwd) + "/" + path;
+            p.folder = std::string(cwd) + "/" + p.folder;
             std::free(cwd);
         }
     }
-    return path;
+    p.file = p.folder + "/registry.db";
+    std::string real = p.folder;
+    if (char* r = realpath(p.folder.c_str(), nullptr)) {
+        real = r;
+        std::free(r);
+    }
+    while (real.size() > 1 && real.back() == '/')
+        real.pop_back();
+    p.open = (real == "/" ? "" : real) + "/registry.db";
+    return p;
 }
 
 // A file: URI naming an absolute path: every byte but letters, digits, "-._~" and "/" is
@@ -343,17 +335,339 @@ std::string FileUri(const std::string& path)
     return uri;
 }
 
-// Looks at an existing database without any chance of writing to it (no journal, no
-// recovery, no checkpoint): it must be our hive, and whole.
-bool SoundHive(const std::string& path)
+// The tables of a database: ours (or none yet), another program's, or unreadable.
+enum class Schema { Ours, Empty, Foreign, Unreadable };
+
+Schema SchemaOf(sqlite3* db)
+{
+    Stmt q(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    if (!q)
+        return Schema::Unreadable;
+    bool any = false, keys = false, values = false;
+    int rc;
+    while ((rc = q.Step()) == SQLITE_ROW) {
+        any = true;
+        std::string name = q.Blob(0);
+        keys |= name == "vt_keys";
+        values |= name == "vt_values";
+    }
+    if (rc != SQLITE_DONE)
+        return Schema::Unreadable;  // damaged
+    return !any ? Schema::Empty : keys && values ? Schema::Ours : Schema::Foreign;
+}
+
+// Whole: every page readable and in order. Unknown when the check itself could not run for
+// another reason (a lock, a file that cannot be opened).
+enum class Check { Sound, Foreign, Damaged, Unknown };
+
+// *rc: SQLite's result where the check could not run.
+Check QuickCheck(sqlite3* db, int* rc)
+{
+    Schema schema = SchemaOf(db);
+    if (schema == Schema::Foreign)
+        return Check::Foreign;
+    if (schema != Schema::Unreadable) {
+        Stmt q(db, "PRAGMA quick_check");
+        if (q && q.Step() == SQLITE_ROW)  // "ok", or the faults it found
+            return q.Blob(0) == "ok" && q.Step() == SQLITE_DONE ? Check::Sound : Check::Damaged;
+    }
+    *rc = sqlite3_errcode(db);
+    return (*rc & 0xFF) == SQLITE_CORRUPT || (*rc & 0xFF) == SQLITE_NOTADB ? Check::Damaged
+                                                                           : Check::Unknown;
+}
+
+// Looks at the database file alone without any chance of writing to it (no journal, no
+// recovery, no checkpoint).
+Check CheckFileAlone(const std::string& path, int* rc)
 {
     std::string uri = FileUri(path) + "?immutable=1";
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                              nullptr) == SQLITE_OK &&
-              IsOurs(db) && PassesQuickCheck(db);
+    *rc = sqlite3_open_v2(uri.c_str(), &db,
+                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Check c = *rc == SQLITE_OK ? QuickCheck(db, rc) : Check::Unknown;
     sqlite3_close_v2(db);
+    return c;
+}
+
+// The database with its log, as another copy that has it open sees it.
+Check CheckWithLog(const std::string& path, int* rc)
+{
+    sqlite3* db = nullptr;
+    *rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
+                          nullptr);
+    Check c = Check::Unknown;
+    if (*rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        c = QuickCheck(db, rc);
+    }
+    sqlite3_close_v2(db);
+    return c;
+}
+
+off_t SizeOf(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// What lies in the hive's place: nothing, an empty file, a sound hive of ours (or a database
+// without tables yet), or something it cannot be opened as.
+enum class Found { Missing, Empty, Hive, Fault };
+
+struct Verdict {
+    Found found = Found::Missing;
+    LONG error = ERROR_SUCCESS;
+    VtHiveFault fault = VtHiveFault::None;
+    std::string suffix;  // the file at fault: the hive, or one beside it ("-wal" ...)
+    std::string what;    // what is wrong with it
+    bool movable = false;  // damaged or not ours: the program moves it aside
+    bool quiet = false;    // the folder is at fault, and the data folder has said so
+    dev_t dev = 0;         // the file judged, so that only that one is moved
+    ino_t ino = 0;
+};
+
+Verdict Refused(VtHiveFault fault, LONG error, const std::string& suffix, const char* what,
+                bool movable = false, const struct stat* st = nullptr)
+{
+    Verdict v;
+    v.found = Found::Fault;
+    v.error = error;
+    v.fault = fault;
+    v.suffix = suffix;
+    v.what = what;
+    v.movable = movable;
+    if (st) {
+        v.dev = st->st_dev;
+        v.ino = st->st_ino;
+    }
+    return v;
+}
+
+VtHiveFault FaultOfErrno(int err)
+{
+    switch (ErrorOfErrno(err)) {
+    case ERROR_PATH_NOT_FOUND: return VtHiveFault::FolderUnusable;
+    case ERROR_ACCESS_DENIED: return VtHiveFault::AccessDenied;
+    case ERROR_DISK_FULL: return VtHiveFault::DiskFull;
+    default: return VtHiveFault::Failed;
+    }
+}
+
+// A link in the place of a file is never followed: its target could be anywhere.
+constexpr const char* LINK = "a symbolic link, which is not followed";
+
+Verdict Inspect(const Place& p)
+{
+    Verdict v;
+    struct stat st;
+    if (lstat(p.open.c_str(), &st) != 0) {
+        int err = errno;
+        if (err != ENOENT) {
+            v = Refused(FaultOfErrno(err), ErrorOfErrno(err), "", std::strerror(err));
+            v.quiet = true;
+            return v;
+        }
+        v.found = Found::Missing;
+    } else if (S_ISLNK(st.st_mode)) {
+        return Refused(VtHiveFault::NotAHive, ERROR_BADDB, "", LINK);
+    } else if (!S_ISREG(st.st_mode)) {
+        return Refused(VtHiveFault::NotAHive, ERROR_BADDB, "",
+                       S_ISDIR(st.st_mode) ? "a folder" : "not a file");
+    } else {
+        int fd = vt::OpenRegularFile(p.open.c_str(), O_RDONLY | O_NOFOLLOW);
+        if (fd < 0) {
+            int err = errno;
+            if (err == ELOOP)
+                return Refused(VtHiveFault::NotAHive, ERROR_BADDB, "", LINK);
+            if (err == EISDIR || err == ENXIO)
+                return Refused(VtHiveFault::NotAHive, ERROR_BADDB, "", "not a file");
+            return Refused(FaultOfErrno(err), ErrorOfErrno(err), "", std::strerror(err));
+        }
+        char header[16];
+        ssize_t n = read(fd, header, sizeof header);
+        close(fd);
+        if (n == 0)
+            v.found = Found::Empty;
+        else if (n != static_cast<ssize_t>(sizeof header) ||
+                 std::memcmp(header, "SQLite format 3", sizeof header) != 0)
+            return Refused(VtHiveFault::NotAHive, ERROR_BADDB, "", "not a database", true, &st);
+        else
+            v.found = Found::Hive;
+    }
+    // Only SQLite makes the files beside the hive. Anything else in their place stops every
+    // open of the hive; a link may point anywhere.
+    for (const char* suffix : BESIDE) {
+        struct stat side;
+        if (lstat((p.open + suffix).c_str(), &side) != 0)
+            continue;
+        if (S_ISLNK(side.st_mode))
+            return Refused(VtHiveFault::NotAHive, ERROR_BADDB, suffix, LINK);
+        if (!S_ISREG(side.st_mode))
+            return Refused(VtHiveFault::Damaged, ERROR_BADDB, suffix,
+                           S_ISDIR(side.st_mode) ? "a folder" : "not a file", true, &side);
+    }
+    if (v.found != Found::Hive)
+        return v;
+    // A copy folding its log into the file leaves it out of order by itself until it is
+    // done: one whose log holds something is looked at with the log, as that copy sees it;
+    // without one, the file is looked at again, as a copy that has just finished and gone
+    // leaves it.
+    int rc = SQLITE_OK;
+    Check c = CheckFileAlone(p.open, &rc);
+    if (c == Check::Damaged)
+        c = SizeOf(p.open + "-wal") > 0 ? CheckWithLog(p.open, &rc) : CheckFileAlone(p.open, &rc);
+    switch (c) {
+    case Check::Sound:
+        return v;
+    case Check::Foreign:
+        return Refused(VtHiveFault::NotAHive, ERROR_BADDB, "", "another program's database",
+                       true, &st);
+    case Check::Damaged:
+        return Refused(VtHiveFault::Damaged, ERROR_BADDB, "", "damaged", true, &st);
+    default: {
+        LONG error = ErrorOf(rc);
+        if (error == ERROR_LOCK_VIOLATION)
+            return Refused(VtHiveFault::Locked, error, "", "in use by another program");
+        return Refused(VtHiveFault::Failed, error, "", sqlite3_errstr(rc));
+    }
+    }
+}
+
+// --- Moving aside ---------------------------------------------------------------------------
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse to replace: looked at first.
+    if (Exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Renames path to path.TAG-YYYYMMDD-HHMMSS beside it, with the files SQLite keeps beside it
+// when it is the hive (first, so that a fresh hive never finds an old log). False with errno.
+bool RenameAside(const std::string& path, const char* tag, bool withBeside, std::string* aside)
+{
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    for (int n = 1; n < 100; n++) {
+        std::string to = path + "." + tag + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        bool free = !Exists(to);
+        for (const char* suffix : BESIDE)
+            free = free && (!withBeside || !Exists(to + suffix));
+        if (!free)
+            continue;
+        bool taken = false;
+        for (const char* suffix : BESIDE) {
+            if (!withBeside || !Exists(path + suffix))
+                continue;
+            if (!RenameNoReplace(path + suffix, to + suffix)) {
+                if (errno != EEXIST)
+                    return false;
+                taken = true;
+                break;
+            }
+        }
+        if (taken)
+            continue;
+        if (RenameNoReplace(path, to)) {
+            *aside = to;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Moves the file the verdict judged aside. Two copies may start at once on the same damaged
+// hive: each holds the file while it looks again and moves it, and one that finds another
+// file in its place leaves that alone (*gone). False with errno when it cannot be moved.
+bool MoveAside(const Place& p, const Verdict& v, std::string* aside, bool* gone)
+{
+    *gone = false;
+    const std::string path = p.open + v.suffix;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *gone = errno == ENOENT;
+        return *gone;
+    }
+    flock(fd, LOCK_EX);
+    struct stat held {}, now {};
+    bool ok = true;
+    if (fstat(fd, &held) != 0 || lstat(path.c_str(), &now) != 0 || held.st_dev != v.dev ||
+        held.st_ino != v.ino || now.st_dev != v.dev || now.st_ino != v.ino)
+        *gone = true;
+    else
+        ok = RenameAside(path, v.fault == VtHiveFault::Damaged ? "damaged" : "not-a-hive",
+                         v.suffix.empty(), aside);
+    int err = errno;
+    close(fd);  // and with it the hold
+    errno = err;
     return ok;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The program's way with a hive that is damaged or not ours: moved aside, said in one line.
+// False when it stays where it is (the verdict then says why).
+bool MoveAsideAndSay(const Place& p, Verdict* v)
+{
+    std::string aside;
+    bool gone = false;
+    if (!MoveAside(p, *v, &aside, &gone)) {
+        v->what += std::string("; it cannot be moved aside: ") + std::strerror(errno);
+        v->movable = false;
+        return false;
+    }
+    if (gone)
+        return true;
+    const std::string file = p.file + v->suffix;
+    const std::string kept = p.folder + "/" + BaseName(aside);
+    const char* me = program_invocation_short_name;
+    if (!v->suffix.empty())
+        std::fprintf(stderr, "%s: %s beside the registry hive was %s; it is kept as %s.\n",
+                     me, file.c_str(), v->what.c_str(), kept.c_str());
+    else if (v->fault == VtHiveFault::Damaged)
+        std::fprintf(stderr,
+                     "%s: the registry hive %s was damaged; it is kept as %s and a new hive "
+                     "is made.\n",
+                     me, file.c_str(), kept.c_str());
+    else
+        std::fprintf(stderr,
+                     "%s: %s was not a registry hive (%s); it is kept as %s and a new hive is "
+                     "made.\n",
+                     me, file.c_str(), v->what.c_str(), kept.c_str());
+    return true;
+}
+
+// A hive that cannot be used is said once (the program's way) when a file stands in its
+// place; an unusable folder has been reported by the data folder, and a lock passes.
+void SayUnusable(const std::string& file, const Verdict& v)
+{
+    static std::string said;
+    if (!moveAside || v.quiet || v.fault == VtHiveFault::FolderUnusable ||
+        v.fault == VtHiveFault::Locked || said == file + v.what)
+        return;
+    said = file + v.what;
+    std::fprintf(stderr,
+                 "%s: cannot use %s (%s); settings and high scores will not be saved.\n",
+                 program_invocation_short_name, file.c_str(), v.what.c_str());
 }
 
 // --- Turns, and writes kept for another try -------------------------------------------------
@@ -551,7 +865,7 @@ void TurnLost(LONG error)
     unsaved.insert(unsaved.end(), turnWrites.begin(), turnWrites.end());
     turnWrites.clear();
     ForgetMade();
-    unsavedError = error;
+    unsavedError = Trouble(error, hiveFolder);
     if (failing)
         return;
     failing = true;
@@ -589,45 +903,54 @@ sqlite3* OpenHive(LONG* error)
     *error = ERROR_SUCCESS;
     if (hive)
         return hive;
-    std::string path = HivePath();
-    FileState state = InspectFile(path, error);
-    if (state == FileState::Refused)
-        return nullptr;
-    if (state == FileState::Database) {
-        // A running copy may be folding its log into the file at this moment: look again
-        // before calling the hive damaged.
-        bool sound = SoundHive(path);
-        for (int retry = 0; !sound && retry < 3; retry++) {
-            usleep(50 * 1000);
-            sound = SoundHive(path);
-        }
-        if (!sound) {
-            *error = ERROR_BADDB;
-            return nullptr;
-        }
+    const Place place = HivePlace();
+    Verdict v = Inspect(place);
+    for (int tries = 0; moveAside && v.movable && tries < 3; tries++) {
+        if (!MoveAsideAndSay(place, &v))
+            break;
+        v = Inspect(place);
     }
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (state == FileState::Missing)
+    if (v.found == Found::Fault) {
+        const std::string file =
+            v.fault == VtHiveFault::FolderUnusable ? place.folder : place.file + v.suffix;
+        lastTrouble = {v.fault, file, v.what};
+        SayUnusable(file, v);
+        *error = v.error;
+        return nullptr;
+    }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    if (v.found == Found::Missing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
-    if (int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
-        *error = db ? LastError(db) : ErrorOf(rc);
-        // SQLite tells a file it may not create from one that is missing only by the last
-        // open it tried: ask the folder.
-        std::string folder = path.substr(0, path.rfind('/'));
-        if (*error == ERROR_PATH_NOT_FOUND && access(folder.c_str(), F_OK) == 0 &&
-            access(folder.c_str(), W_OK | X_OK) != 0)
-            *error = ErrorOfErrno(errno);
+    // The cause of a failure here; SQLite tells a file it may not make (or a log, or
+    // shared memory beside it) from one that is missing only by the last open it tried:
+    // the folder is asked.
+    const auto failed = [&](LONG e) {
+        if (db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) {
+            // a link put in the hive's place since it was looked at
+            lastTrouble = {VtHiveFault::NotAHive, place.file, LINK};
+            e = ERROR_BADDB;
+        } else {
+            if (e == ERROR_PATH_NOT_FOUND && access(place.folder.c_str(), F_OK) == 0 &&
+                access(place.folder.c_str(), W_OK | X_OK) != 0)
+                e = ErrorOfErrno(errno);
+            Trouble(e, e == ERROR_PATH_NOT_FOUND || e == ERROR_DISK_FULL ? place.folder
+                                                                         : place.file);
+        }
         sqlite3_close_v2(db);
+        return e;
+    };
+    if (int rc = sqlite3_open_v2(place.open.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
+        *error = failed(db ? LastError(db) : ErrorOf(rc));
         return nullptr;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
-    if (!IsOurs(db)) {
-        // Another program's tables or damaged pages; or the hive could not be read here.
-        *error = LastError(db);
-        if (*error == ERROR_SUCCESS)
-            *error = ERROR_BADDB;
-        sqlite3_close_v2(db);
+    Schema schema = SchemaOf(db);
+    if (schema == Schema::Foreign || schema == Schema::Unreadable) {
+        // Another program's tables or damaged pages since it was looked at; or the hive
+        // could not be read here.
+        LONG e = LastError(db);
+        *error = failed(e == ERROR_SUCCESS ? ERROR_BADDB : e);
         return nullptr;
     }
     // A commit in WAL mode is atomic and survives the program being killed; the log is synced
@@ -639,30 +962,33 @@ sqlite3* OpenHive(LONG* error)
     // tables) waits for no disk: a power cut can leave only no file, an empty file, an empty
     // database or a log without its tables, and the next start completes each of them. On a
     // first start these syncs were most of the time spent on settings.
-    const bool made = state != FileState::Database;
+    // A hive that has its tables is not written on opening: reading it never waits for
+    // another copy's write.
+    const bool made = v.found != Found::Hive;
     Exec(db, made ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = NORMAL");
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA wal_autocheckpoint = 200");
     Exec(db, "PRAGMA journal_size_limit = 1048576");
-    bool ok = Exec(db, "BEGIN IMMEDIATE") &&
-              Exec(db,
-                   "CREATE TABLE IF NOT EXISTS vt_keys (id INTEGER PRIMARY KEY, "
-                   "parent INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL, "
-                   "UNIQUE (parent, folded));"
-                   "CREATE TABLE IF NOT EXISTS vt_values (key INTEGER NOT NULL, "
-                   "name BLOB NOT NULL, folded BLOB NOT NULL, type INTEGER NOT NULL, "
-                   "data BLOB NOT NULL, UNIQUE (key, folded))") &&
-              Exec(db, "COMMIT");
+    bool ok = schema == Schema::Ours ||
+              (Exec(db, "BEGIN IMMEDIATE") &&
+               Exec(db,
+                    "CREATE TABLE IF NOT EXISTS vt_keys (id INTEGER PRIMARY KEY, "
+                    "parent INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL, "
+                    "UNIQUE (parent, folded));"
+                    "CREATE TABLE IF NOT EXISTS vt_values (key INTEGER NOT NULL, "
+                    "name BLOB NOT NULL, folded BLOB NOT NULL, type INTEGER NOT NULL, "
+                    "data BLOB NOT NULL, UNIQUE (key, folded))") &&
+               Exec(db, "COMMIT"));
     if (made)
         Exec(db, "PRAGMA synchronous = NORMAL");
     if (!ok) {
-        *error = LastError(db);
+        LONG e = LastError(db);
         Exec(db, "ROLLBACK");
-        sqlite3_close_v2(db);
+        *error = failed(e);
         return nullptr;
     }
     hive = db;
-    hiveFolder = path.substr(0, path.rfind('/'));
+    hiveFolder = place.folder;
     *error = ERROR_SUCCESS;
     // Closing at exit commits what a turn gathered and folds the log back into registry.db.
     static bool closeAtExit = (std::atexit(CloseAtExit), true);
@@ -956,4 +1282,16 @@ void VtRegSetBusyTimeout(int ms)
     busyTimeoutMs = ms;
     if (hive)
         sqlite3_busy_timeout(hive, ms);
+}
+
+VtHiveTrouble VtRegLastTrouble()
+{
+    std::lock_guard lock(hiveMutex);
+    return lastTrouble;
+}
+
+void VtRegMoveAsideDamaged(bool on)
+{
+    std::lock_guard lock(hiveMutex);
+    moveAside = on;
 }

@@ -20,6 +20,11 @@ HISCORE_KEY = r"HKCU\Software\Corvane\Vitrel\Hiscore\NormalMode"
 PLACES = ["Begin%d" % (p + 1) for p in range(5)]
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 class Session(unittest.TestCase):
     def setUp(self):
         self.display = vtdrive.Display()
@@ -255,16 +260,103 @@ class Robustness(Session):
         self.assertEqual([x[1] for x in prog.windows()], ["Vitrel - 初級"], "no message is shown")
         self.start_game(prog, w)
 
-    def test_hive_that_is_not_a_database(self):
-        hive = os.path.join(self.home, "registry.db")
-        junk = b"This is a note, not a database.\n" * 64
-        with open(hive, "wb") as f:
-            f.write(junk)
+    def first_run(self, *settings):
+        """A first start, stopped once it has saved its settings, then the settings given
+        (key, name, number) added with vtreg."""
         prog = self.start()
-        self.check_runs_on_defaults(prog)
+        self.frame(prog)
         prog.stop()
-        with open(hive, "rb") as f:
-            self.assertEqual(f.read(), junk)
+        env = dict(os.environ, VT_HOME=self.home)
+        for key, name, value in settings:
+            subprocess.run([VTREG, "add", r"HKCU\Software\Corvane\Vitrel" "\\" + key, "/v", name,
+                            "/t", "REG_DWORD", "/d", str(value), "/f"],
+                           env=env, check=True, capture_output=True)
+
+    def damage_random_bytes(self, hive):
+        with open(hive, "wb") as f:
+            f.write(bytes((i * 151 + 7) % 256 for i in range(6000)))
+        return "registry.db", "not-a-hive", "初級"
+
+    def damage_foreign_database(self, hive):
+        import sqlite3
+        db = sqlite3.connect(hive)
+        db.execute("CREATE TABLE notes (body TEXT)")
+        db.execute("INSERT INTO notes VALUES ('mine')")
+        db.commit()
+        db.close()
+        return "registry.db", "not-a-hive", "初級"
+
+    def damage_truncated(self, hive):
+        self.first_run(("Option", "Level", 1))
+        size = os.path.getsize(hive)
+        self.assertGreater(size, 2 * 4096)
+        with open(hive, "r+b") as f:
+            f.truncate(size // 2 // 4096 * 4096)
+        return "registry.db", "damaged", "初級"
+
+    def damage_log_as_a_folder(self, hive):
+        self.first_run(("Option", "Level", 1))
+        os.mkdir(hive + "-wal")
+        return "registry.db-wal", "damaged", "中級"  # the hive itself is whole, and kept
+
+    def test_damaged_or_foreign_hive_is_moved_aside_and_a_fresh_one_saves(self):
+        hive = os.path.join(self.home, "registry.db")
+        for damage in (self.damage_random_bytes, self.damage_foreign_database,
+                       self.damage_truncated, self.damage_log_as_a_folder):
+            with self.subTest(damage.__name__):
+                for name in os.listdir(self.home):
+                    p = os.path.join(self.home, name)
+                    if os.path.isdir(p) and not os.path.islink(p):
+                        vtdrive.remove(p)
+                    else:
+                        os.remove(p)
+                moved, tag, level = damage(hive)
+                path = os.path.join(self.home, moved)
+                before = None if os.path.isdir(path) else read_bytes(path)
+                t0 = time.strftime("%Y%m%d-%H%M%S")
+                prog = self.start()
+                w = self.frame(prog)
+                self.assertEqual(w[1], "Vitrel - " + level)
+                time.sleep(0.5)
+                self.assertEqual([x[1] for x in prog.windows()], [w[1]], "no message is shown")
+                # It saves again: the place it is moved to.
+                self.display.run("xdotool", "windowmove", "--sync", str(w[0]), "120", "80")
+                end = time.time() + 5
+                while time.time() < end and self.registry(r"HKCU\Software\Corvane\Vitrel\System", "PositionX") != 120:
+                    time.sleep(0.05)
+                self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\System", "PositionY"), 80)
+                prog.stop()
+                t1 = time.strftime("%Y%m%d-%H%M%S")
+                pattern = re.compile(re.escape(moved) + r"\." + tag + r"-(\d{8}-\d{6})$")
+                aside = [n for n in os.listdir(self.home) if pattern.match(n)]
+                self.assertEqual(len(aside), 1, sorted(os.listdir(self.home)))
+                self.assertTrue(t0 <= pattern.match(aside[0]).group(1) <= t1, aside[0])
+                kept = os.path.join(self.home, aside[0])
+                if before is None:
+                    self.assertTrue(os.path.isdir(kept))
+                else:
+                    self.assertEqual(read_bytes(kept), before, "kept whole")
+                said = [line for line in prog.said.decode("utf-8", "replace").splitlines()
+                        if self.home in line]
+                self.assertEqual(len(said), 1, said)
+                self.assertIn(path + " ", said[0])
+                self.assertIn(kept, said[0])
+
+    def test_links_in_the_settings_folder_are_not_followed(self):
+        elsewhere = os.path.join(self.home, "elsewhere")
+        os.mkdir(elsewhere)
+        os.symlink(os.path.join(elsewhere, "registry.db"), os.path.join(self.home, "registry.db"))
+        os.symlink(os.path.join(elsewhere, "vitr.lock"), os.path.join(self.home, "vitr.lock"))
+        for exe, name in ((VITR32, "registry.db"), (VITR, "vitr.lock")):
+            prog = self.start(exe)
+            self.check_runs_on_defaults(prog)
+            prog.stop()
+            said = [line for line in prog.said.decode("utf-8", "replace").splitlines()
+                    if os.path.join(self.home, name) in line]
+            self.assertEqual(len(said), 1, prog.said)
+            self.assertIn("symbolic link", said[0])
+            self.assertEqual(os.listdir(elsewhere), [], "made at a link's target")
+            self.assertTrue(os.path.islink(os.path.join(self.home, name)))
 
     def test_hive_that_cannot_be_read(self):
         hive = os.path.join(self.home, "registry.db")

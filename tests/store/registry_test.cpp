@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/registry/hive.h"
@@ -240,13 +244,6 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing)
         }
 }
 
-// Hives that cannot be opened give null keys, and stay exactly as they were.
-struct BadHive {
-    const char* what;
-    void (*make)(const std::string& path);
-};
-void PrintTo(const BadHive& hive, std::ostream* os) { *os << hive.what; }
-
 std::string ForeignDatabase(const std::string& path)
 {
     sqlite3* db = nullptr;
@@ -257,78 +254,295 @@ std::string ForeignDatabase(const std::string& path)
     return TempHome::ReadBytes(path);
 }
 
-class UnopenableHive : public Registry, public ::testing::WithParamInterface<BadHive> {};
-
-TEST_P(UnopenableHive, GivesNullKeysAndIsNeverModified)
+// Our hive at path (in the data folder), holding Software\Kept\V = 5 and n more values,
+// closed: its log folded into it.
+void OurHive(const std::string& path, DWORD n)
 {
-    const std::string path = PathOf("registry.db");
-    GetParam().make(path);
-    const bool isDir = std::filesystem::is_directory(path);
-    const std::string before = isDir ? "" : ReadBytes(path);
-    const auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(home))
-            names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const auto filesBefore = listing();
+    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string home = std::getenv("VT_HOME");
+    setenv("VT_HOME", dir.c_str(), 1);
+    VtRegCloseHive();
+    HKEY key = nullptr;
+    DWORD v = 5;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &key, nullptr);
+    RegSetValueExA(key, "V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    for (DWORD i = 0; i < n; i++) {
+        std::string name = "Value" + std::to_string(i);
+        RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4);
+    }
+    RegCloseKey(key);
+    VtRegCloseHive();
+    setenv("VT_HOME", home.c_str(), 1);
+}
 
-    HKEY key = reinterpret_cast<HKEY>(1);
-    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvane\\Vitrel", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+std::vector<std::string> Listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Stamp()
+{
+    char text[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+    return text;
+}
+
+std::string TestName(const char* what)
+{
+    std::string name;
+    for (const char* c = what; *c; c++)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+// vtreg's way: a hive that cannot be used is left as it is, and only the calls tell.
+struct LeavingDamagedHives {
+    LeavingDamagedHives() { VtRegMoveAsideDamaged(false); }
+    ~LeavingDamagedHives() { VtRegMoveAsideDamaged(true); }
+};
+
+// Hives that are damaged or not ours: the program moves the file at fault aside and goes on
+// with a fresh hive; vtreg leaves it exactly as it was, and names the fault.
+struct BadHive {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* moved;  // the file at fault: the hive, or one beside it
+    const char* tag;    // what its new name says
+    VtHiveFault fault;
+};
+void PrintTo(const BadHive& hive, std::ostream* os) { *os << hive.what; }
+
+const BadHive badHives[] = {
+    {"text", [](const std::string& p) { TempHome::WriteBytes(p, "[VITR]\r\nXPOS=3\r\n"); },
+     "registry.db", "not-a-hive", VtHiveFault::NotAHive},
+    {"random bytes",
+     [](const std::string& p) {
+         std::string b(4096, '\0');
+         for (size_t i = 0; i < b.size(); i++)
+             b[i] = static_cast<char>(i * 7 + 3);
+         TempHome::WriteBytes(p, b);
+     },
+     "registry.db", "not-a-hive", VtHiveFault::NotAHive},
+    {"truncated header", [](const std::string& p) { TempHome::WriteBytes(p, "SQLite for"); },
+     "registry.db", "not-a-hive", VtHiveFault::NotAHive},
+    {"another program's database", [](const std::string& p) { ForeignDatabase(p); },
+     "registry.db", "not-a-hive", VtHiveFault::NotAHive},
+    {"damaged database",
+     [](const std::string& p) {
+         std::string b = ForeignDatabase(p);
+         for (size_t i = 100; i < b.size(); i++)
+             b[i] = static_cast<char>(0xA5);
+         TempHome::WriteBytes(p, b);
+     },
+     "registry.db", "damaged", VtHiveFault::Damaged},
+    {"our hive with damaged pages",
+     [](const std::string& p) {
+         OurHive(p, 400);
+         std::string b = TempHome::ReadBytes(p);
+         // The last page's header: the keys still open, the values are damaged.
+         std::memset(&b[b.size() - 4096], 0x5A, 8);
+         TempHome::WriteBytes(p, b);
+     },
+     "registry.db", "damaged", VtHiveFault::Damaged},
+    {"our hive cut short",
+     [](const std::string& p) {
+         OurHive(p, 400);
+         std::string b = TempHome::ReadBytes(p);
+         TempHome::WriteBytes(p, b.substr(0, b.size() / 2 / 4096 * 4096));
+     },
+     "registry.db", "damaged", VtHiveFault::Damaged},
+    {"a folder in place of its log",
+     [](const std::string& p) {
+         OurHive(p, 0);
+         mkdir((p + "-wal").c_str(), 0700);
+     },
+     "registry.db-wal", "damaged", VtHiveFault::Damaged},
+};
+
+class DamagedHive : public Registry, public ::testing::WithParamInterface<BadHive> {};
+
+TEST_P(DamagedHive, IsMovedAsideByTheProgramAndAFreshHiveSaves)
+{
+    const BadHive& c = GetParam();
+    const std::string path = PathOf("registry.db"), moved = PathOf(c.moved);
+    c.make(path);
+    const bool isDir = std::filesystem::is_directory(moved);
+    const std::string before = isDir ? "" : ReadBytes(moved);
+    const std::vector<std::string> filesBefore = Listing(home);
+    const std::string from = Stamp();
+
+    ::testing::internal::CaptureStderr();
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Corvane\\Vitrel");
+    DWORD level = 2;
+    EXPECT_EQ(RegSetValueExA(key, "Level", 0, REG_DWORD, reinterpret_cast<BYTE*>(&level), 4),
               ERROR_SUCCESS);
+    VtRegCloseHive();
+    EXPECT_EQ(GetDword(key, "Level"), 2u) << "saved in the hive";
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string to = Stamp();
+
+    // Beside it, under its name with what was wrong and when; whole.
+    const std::regex asideName(std::string(c.moved) + "\\." + c.tag + "-([0-9]{8}-[0-9]{6})");
+    std::vector<std::string> aside;
+    std::smatch m;
+    for (const std::string& f : Listing(home))
+        if (std::regex_match(f, m, asideName)) {
+            aside.push_back(f);
+            EXPECT_GE(m[1].str(), from) << f;
+            EXPECT_LE(m[1].str(), to) << f;
+        }
+    ASSERT_EQ(aside.size(), 1u) << ::testing::PrintToString(Listing(home));
+    const std::string kept = PathOf(aside[0]);
+    if (isDir) {
+        EXPECT_TRUE(std::filesystem::is_directory(kept));
+    } else {
+        EXPECT_TRUE(ReadBytes(kept) == before) << "the file kept aside was changed";
+    }
+    for (const std::string& f : filesBefore)
+        EXPECT_TRUE(f == c.moved || std::filesystem::exists(PathOf(f))) << f << " is gone";
+    // Said in one line, naming both.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(moved + " "), std::string::npos) << said;
+    EXPECT_NE(said.find(kept), std::string::npos) << said;
+    // A hive beside a bad log keeps its values.
+    if (c.moved != std::string("registry.db")) {
+        EXPECT_EQ(GetDword(Create(HKEY_CURRENT_USER, "Software\\Kept"), "V"), 5u);
+    }
+}
+
+TEST_P(DamagedHive, IsLeftAsItIsByVtregWithItsFaultNamed)
+{
+    const BadHive& c = GetParam();
+    LeavingDamagedHives vtreg;
+    const std::string path = PathOf("registry.db"), moved = PathOf(c.moved);
+    c.make(path);
+    const bool isDir = std::filesystem::is_directory(moved);
+    const std::string before = isDir ? "" : ReadBytes(moved);
+    const std::vector<std::string> filesBefore = Listing(home);
+
+    ::testing::internal::CaptureStderr();
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvane\\Vitrel", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_BADDB);
     EXPECT_EQ(key, nullptr);
+    const VtHiveTrouble trouble = VtRegLastTrouble();
+    EXPECT_EQ(trouble.fault, c.fault);
+    EXPECT_EQ(trouble.file, moved);
     DWORD v = 1;
     EXPECT_NE(RegSetValueExA(HKEY_CURRENT_USER, "X", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v),
                              4),
               ERROR_SUCCESS);
     VtRegCloseHive();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     if (!isDir) {
-        EXPECT_TRUE(ReadBytes(path) == before) << "the hive was changed";
+        EXPECT_TRUE(ReadBytes(moved) == before) << "the file was changed";
     }
-    EXPECT_EQ(listing(), filesBefore);  // no journal or WAL file left beside it
+    EXPECT_EQ(Listing(home), filesBefore);  // no journal or log file left beside it
+}
+
+INSTANTIATE_TEST_SUITE_P(Hives, DamagedHive, ::testing::ValuesIn(badHives),
+                         [](const auto& info) { return TestName(info.param.what); });
+
+// What no hive can be: a folder, or a link in the place of the hive or of a file beside it.
+// Nothing is opened through it or made at its target, in either way; the program says once
+// that it cannot use it.
+struct Unusable {
+    const char* what;
+    void (*make)(const std::string& home);
+    const char* file;    // the one at fault
+    const char* target;  // where a link leads, below the home folder
+};
+void PrintTo(const Unusable& u, std::ostream* os) { *os << u.what; }
+
+const Unusable unusable[] = {
+    {"a folder", [](const std::string& h) { mkdir((h + "/registry.db").c_str(), 0700); },
+     "registry.db", nullptr},
+    {"a dangling link",
+     [](const std::string& h) { symlink((h + "/elsewhere/registry.db").c_str(), (h + "/registry.db").c_str()); },
+     "registry.db", "elsewhere/registry.db"},
+    {"a link to a hive elsewhere",
+     [](const std::string& h) {
+         OurHive(h + "/elsewhere/registry.db", 3);
+         symlink((h + "/elsewhere/registry.db").c_str(), (h + "/registry.db").c_str());
+     },
+     "registry.db", "elsewhere/registry.db"},
+    {"a dangling link in place of its log",
+     [](const std::string& h) {
+         OurHive(h + "/registry.db", 0);
+         symlink((h + "/elsewhere/log").c_str(), (h + "/registry.db-wal").c_str());
+     },
+     "registry.db-wal", "elsewhere/log"},
+    {"a dangling link in place of its shared memory",
+     [](const std::string& h) {
+         symlink((h + "/elsewhere/shm").c_str(), (h + "/registry.db-shm").c_str());
+     },
+     "registry.db-shm", "elsewhere/shm"},
+};
+
+class UnusableHive : public Registry,
+                     public ::testing::WithParamInterface<std::tuple<Unusable, bool>> {};
+
+TEST_P(UnusableHive, IsNeitherFollowedNorChangedAndGivesNullKeys)
+{
+    const auto& [c, program] = GetParam();
+    std::optional<LeavingDamagedHives> vtreg;
+    if (!program)
+        vtreg.emplace();
+    ASSERT_EQ(mkdir(PathOf("elsewhere").c_str(), 0700), 0);
+    c.make(home);
+    const std::string target = c.target ? PathOf(c.target) : "";
+    const bool targetThere = c.target && std::filesystem::exists(target);
+    const std::string targetBefore = targetThere ? ReadBytes(target) : "";
+    const std::vector<std::string> filesBefore = Listing(home);
+    const std::vector<std::string> elsewhereBefore = Listing(PathOf("elsewhere"));
+
+    ::testing::internal::CaptureStderr();
+    for (int call = 0; call < 2; call++) {
+        HKEY key = reinterpret_cast<HKEY>(1);
+        EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(key, nullptr);
+    }
+    const VtHiveTrouble trouble = VtRegLastTrouble();
+    VtRegCloseHive();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(trouble.fault, VtHiveFault::NotAHive);
+    EXPECT_EQ(trouble.file, PathOf(c.file));
+    if (program) {
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(PathOf(c.file)), std::string::npos) << said;
+        EXPECT_NE(said.find("will not be saved"), std::string::npos) << said;
+    } else {
+        EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(Listing(home), filesBefore);
+    EXPECT_EQ(Listing(PathOf("elsewhere")), elsewhereBefore) << "made at the link's target";
+    if (targetThere) {
+        EXPECT_TRUE(ReadBytes(target) == targetBefore) << "written through the link";
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(PathOf(c.file).c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.target != nullptr);
+    if (!c.target) {
+        EXPECT_TRUE(std::filesystem::is_empty(PathOf(c.file)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hives, UnopenableHive,
-    ::testing::Values(
-        BadHive{"text", [](const std::string& p) { TempHome::WriteBytes(p, "[VITR]\r\nXPOS=3\r\n"); }},
-        BadHive{"binary", [](const std::string& p) {
-                    std::string b(4096, '\0');
-                    for (size_t i = 0; i < b.size(); i++)
-                        b[i] = static_cast<char>(i * 7 + 3);
-                    TempHome::WriteBytes(p, b);
-                }},
-        BadHive{"truncated header", [](const std::string& p) { TempHome::WriteBytes(p, "SQLite for"); }},
-        BadHive{"damaged database", [](const std::string& p) {
-                    std::string b = ForeignDatabase(p);
-                    for (size_t i = 100; i < b.size(); i++)
-                        b[i] = static_cast<char>(0xA5);
-                    TempHome::WriteBytes(p, b);
-                }},
-        BadHive{"another program's database", [](const std::string& p) { ForeignDatabase(p); }},
-        BadHive{"our hive with damaged pages", [](const std::string& p) {
-                    HKEY key = nullptr;
-                    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Damaged", 0, nullptr, 0,
-                                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
-                    for (DWORD i = 0; i < 400; i++) {
-                        std::string name = "Value" + std::to_string(i);
-                        RegSetValueExA(key, name.c_str(), 0, REG_DWORD,
-                                       reinterpret_cast<BYTE*>(&i), 4);
-                    }
-                    VtRegCloseHive();
-                    std::string b = TempHome::ReadBytes(p);
-                    // The last page's header: the keys still open, the values are damaged.
-                    std::memset(&b[b.size() - 4096], 0x5A, 8);
-                    TempHome::WriteBytes(p, b);
-                }},
-        BadHive{"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }}),
-    [](const ::testing::TestParamInfo<BadHive>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; c++)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
+    Hives, UnusableHive, ::testing::Combine(::testing::ValuesIn(unusable), ::testing::Bool()),
+    [](const auto& info) {
+        return TestName(std::get<0>(info.param).what) +
+               (std::get<1>(info.param) ? "_program" : "_vtreg");
     });
 
 // A data folder whose path holds bytes that mean something in a URI, or that are not UTF-8:
@@ -679,18 +893,6 @@ TEST_F(Registry, AHiveHeldByAnotherCopyFailsAsLockedAfterItsWait)
     VtRegSetBusyTimeout(10000);
     EXPECT_EQ(RegSetValueExA(key, "A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
               ERROR_SUCCESS);
-}
-
-TEST_F(Registry, AHiveThatIsNotOursOrDamagedFailsAsABadDatabase)
-{
-    for (const std::string& bytes : {std::string("[VITR]\r\nXPOS=3\r\n"), ForeignDatabase(PathOf("x.db"))}) {
-        WriteBytes(PathOf("registry.db"), bytes);
-        VtRegCloseHive();
-        HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  ERROR_BADDB);
-    }
 }
 
 TEST_F(Registry, AReadOnlyHiveFailsAsAccessDenied)

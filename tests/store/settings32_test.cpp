@@ -409,7 +409,8 @@ TEST_F(Settings32, WriteSettingStoresEachSettingUnderItsKeyAndName)
 }
 
 // A hive that cannot be opened leaves every key null: the program runs on defaults, and the
-// file is never touched.
+// folder in its place is never touched. A file that is no hive is moved aside whole, and a
+// fresh hive keeps the settings from then on.
 TEST_F(Settings32, AnUnopenableHiveRunsOnDefaultsAndIsLeftByteForByte)
 {
     sqlite3_close(db);
@@ -430,7 +431,7 @@ TEST_F(Settings32, AnUnopenableHiveRunsOnDefaultsAndIsLeftByteForByte)
         LoadSettings(frame);
         for (HKEY key : {app.keyRoot, app.keySystem, app.keyOption, app.keyFiles,
                          app.keyHiscore[0], app.keyHiscore[1]})
-            EXPECT_EQ(key, nullptr) << folder;
+            EXPECT_EQ(key == nullptr, folder) << folder;
         EXPECT_EQ(app.appFlags, AF_HINT | AF_WAVE_ON | AF_MIDI_ON);
         EXPECT_EQ(app.level, 0);
         EXPECT_EQ(app.levelRows, 9);
@@ -439,14 +440,26 @@ TEST_F(Settings32, AnUnopenableHiveRunsOnDefaultsAndIsLeftByteForByte)
         EXPECT_EQ(std::string(app.musicPath), Cwd() + "\\PAPYRUS.MID");
         EXPECT_EQ(Marks(), MarksWith({IDM_NORMAL, IDM_BEGINNER, IDM_HINT, IDM_SOUND, IDM_MUSIC}));
         EXPECT_TRUE(vt::test::ModalLog().empty());  // nothing is reported
-        // Later writes fail quietly too.
+        // Later writes fail quietly too, or are saved in the fresh hive.
         WriteSetting(Setting::Level, 2);
         WriteSettingText(Setting::BitmapFile1, "X.BMP");
         VtRegCloseHive();
         if (folder) {
             EXPECT_TRUE(std::filesystem::is_empty(PathOf("registry.db")));
         } else {
-            EXPECT_EQ(ReadBytes(PathOf("registry.db")), garbage);
+            int kept = 0;
+            for (const auto& e : std::filesystem::directory_iterator(home))
+                if (e.path().filename().string().rfind("registry.db.not-a-hive-", 0) == 0) {
+                    kept++;
+                    EXPECT_EQ(ReadBytes(e.path()), garbage);
+                }
+            EXPECT_EQ(kept, 1);
+            DWORD level = 0, size = sizeof level;
+            EXPECT_EQ(RegQueryValueExA(app.keyOption, "Level", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&level), &size),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(level, 2u);
+            VtRegCloseHive();
         }
         EXPECT_FALSE(std::filesystem::exists(PathOf("registry.db-wal")));
         EXPECT_FALSE(std::filesystem::exists(PathOf("registry.db-journal")));

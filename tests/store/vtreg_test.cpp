@@ -1,13 +1,21 @@
 // vtreg as a user runs it: its output, its exit codes, and the hive it shares with the program.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/registry/hive.h"
 #include "platform/winapi.h"
 #include "tests/store/home.h"
+#include "tests/store/smallfs.h"
 
 namespace {
 
@@ -146,6 +154,159 @@ TEST_F(Vtreg, HonoursVtHome)
     setenv("VT_HOME", other.c_str(), 1);
     EXPECT_EQ(Vt("query 'HKCU\\Software\\A'").code, 1);
     setenv("VT_HOME", home.c_str(), 1);
+}
+
+// A hive vtreg cannot use: query and add name the cause and the file in their message and
+// exit status, and leave the hive as it is (the program moves it aside, vtreg never does).
+struct Unusable {
+    const char* what;
+    std::string (*make)(const std::string& home);  // returns VT_HOME
+    const char* file;  // the file or folder at fault, below home
+    const char* says;
+    int status;
+};
+void PrintTo(const Unusable& u, std::ostream* os) { *os << u.what; }
+
+// Our hive in the test's data folder, holding Software\A\N, closed.
+void OurHive(DWORD values)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    for (DWORD i = 0; i <= values; i++) {
+        std::string name = "N" + std::to_string(i);
+        RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4);
+    }
+    RegCloseKey(key);
+    VtRegCloseHive();
+}
+
+const Unusable unusable[] = {
+    {"random bytes",
+     [](const std::string& h) {
+         std::string b(3000, '\0');
+         for (size_t i = 0; i < b.size(); i++)
+             b[i] = static_cast<char>(i * 151 + 7);
+         TempHome::WriteBytes(h + "/registry.db", b);
+         return h;
+     },
+     "registry.db", "is not a registry hive: not a database", 4},
+    {"another program's database",
+     [](const std::string& h) {
+         sqlite3* db = nullptr;
+         sqlite3_open((h + "/registry.db").c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE notes (body TEXT)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         return h;
+     },
+     "registry.db", "is not a registry hive: another program's database", 4},
+    {"our hive cut short",
+     [](const std::string& h) {
+         OurHive(400);
+         std::string b = TempHome::ReadBytes(h + "/registry.db");
+         TempHome::WriteBytes(h + "/registry.db", b.substr(0, b.size() / 2 / 4096 * 4096));
+         return h;
+     },
+     "registry.db", "is damaged", 3},
+    {"a folder in place of its log",
+     [](const std::string& h) {
+         OurHive(0);
+         mkdir((h + "/registry.db-wal").c_str(), 0700);
+         return h;
+     },
+     "registry.db-wal", "is damaged", 3},
+    {"a link in its place",
+     [](const std::string& h) {
+         symlink((h + "/elsewhere.db").c_str(), (h + "/registry.db").c_str());
+         return h;
+     },
+     "registry.db", "is not a registry hive: a symbolic link", 4},
+    {"a file in place of the settings folder",
+     [](const std::string& h) {
+         TempHome::WriteBytes(h + "/settings", "not a folder");
+         return h + "/settings/vitrel";
+     },
+     "settings/vitrel", "The settings folder", 2},
+};
+
+class UnusableHive : public Vtreg, public ::testing::WithParamInterface<Unusable> {};
+
+TEST_P(UnusableHive, IsNamedInTheMessageAndTheStatusAndLeftAsItIs)
+{
+    const Unusable& c = GetParam();
+    const std::string dir = c.make(home);
+    setenv("VT_HOME", dir.c_str(), 1);
+    const std::string file = PathOf(c.file);
+    const bool isFile = std::filesystem::is_regular_file(file);
+    const std::string before = isFile ? ReadBytes(file) : "";
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(home))
+            names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> filesBefore = listing();
+    for (const char* args : {"query 'HKCU\\Software\\A'",
+                             "add 'HKCU\\Software\\A' /v N /t REG_DWORD /d 7 /f"}) {
+        Result run = Vt(args);
+        EXPECT_EQ(run.code, c.status) << args << "\n" << run.out;
+        EXPECT_NE(run.out.find("ERROR: "), std::string::npos) << args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << args << "\n" << run.out;
+        EXPECT_NE(run.out.find(file), std::string::npos) << args << "\n" << run.out;
+        EXPECT_EQ(run.out.find("unable to find"), std::string::npos) << args << "\n" << run.out;
+    }
+    if (isFile) {
+        EXPECT_TRUE(ReadBytes(file) == before) << "the file was changed";
+    }
+    EXPECT_EQ(listing(), filesBefore);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("elsewhere.db"))) << "made through the link";
+    setenv("VT_HOME", home.c_str(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hives, UnusableHive, ::testing::ValuesIn(unusable), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; c++)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+// Another program holds the hive: an add waits as the program would, then says the hive is
+// locked; a query reads it meanwhile.
+TEST_F(Vtreg, AHiveHeldByAnotherProgramIsNamedAsLocked)
+{
+    OurHive(0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf("registry.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM vt_values", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    Result add = Vt("add 'HKCU\\Software\\A' /v N0 /t REG_DWORD /d 7 /f");
+    EXPECT_EQ(add.code, 5) << add.out;
+    EXPECT_NE(add.out.find("is locked by another program"), std::string::npos) << add.out;
+    EXPECT_NE(add.out.find(PathOf("registry.db")), std::string::npos) << add.out;
+    Result query = Vt("query 'HKCU\\Software\\A' /v N0");
+    EXPECT_EQ(query.code, 0) << query.out;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+// A hive on a file system mounted read-only: its message says so.
+TEST_F(Vtreg, AHiveOnAReadOnlyFileSystemIsNamedAsReadOnly)
+{
+    const std::string dir = PathOf("small");
+    smallfs::InChild(dir, "256k", [&] {
+        setenv("VT_HOME", dir.c_str(), 1);
+        ASSERT_EQ(Vt("add 'HKCU\\Software\\A' /v N /t REG_DWORD /d 7 /f").code, 0);
+        ASSERT_TRUE(smallfs::RemountReadOnly(dir));
+        for (const char* args : {"query 'HKCU\\Software\\A'",
+                                 "add 'HKCU\\Software\\A' /v N /t REG_DWORD /d 8 /f"}) {
+            Result run = Vt(args);
+            EXPECT_EQ(run.code, 6) << args << "\n" << run.out;
+            EXPECT_NE(run.out.find("is read-only"), std::string::npos) << args << "\n" << run.out;
+            EXPECT_NE(run.out.find(dir + "/registry.db"), std::string::npos) << args << "\n" << run.out;
+        }
+    });
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 //   vtreg delete KEY  /v Name | /ve | /va  [/f]
 //
 // KEY starts with HKCU or HKEY_CURRENT_USER. Texts are stored and shown as their bytes.
-// Exit code 0 on success, 1 when the key or value is not there or the command is wrong.
+// Exit code 0 on success, 1 when the key or value is not there or the command is wrong;
+// when the hive itself cannot be used, the cause's own status (HiveStatus) and message.
+// vtreg never moves a damaged hive aside: it says so, and leaves it to the program.
 #include <strings.h>
 
 #include <cctype>
@@ -32,6 +34,63 @@ int Fail(const char* message)
     return 1;
 }
 int NotFound() { return Fail("The system was unable to find the specified registry key or value."); }
+
+// The exit status of each cause that keeps vtreg from the hive (see vtreg(1)).
+int HiveStatus(VtHiveFault fault)
+{
+    switch (fault) {
+    case VtHiveFault::FolderUnusable: return 2;
+    case VtHiveFault::Damaged: return 3;
+    case VtHiveFault::NotAHive: return 4;
+    case VtHiveFault::Locked: return 5;
+    case VtHiveFault::AccessDenied: return 6;
+    case VtHiveFault::DiskFull: return 7;
+    default: return 8;
+    }
+}
+
+// A failed call: a key or value that is not there, or the hive's trouble by its cause.
+int Failed(LONG error, const char* otherwise = nullptr)
+{
+    if (error == ERROR_FILE_NOT_FOUND)
+        return NotFound();
+    const VtHiveTrouble t = VtRegLastTrouble();
+    const char* file = t.file.c_str();
+    const char* what = t.what.c_str();
+    switch (t.fault) {
+    case VtHiveFault::FolderUnusable:
+        std::fprintf(stderr, "ERROR: The settings folder %s cannot be used: %s.\n", file, what);
+        break;
+    case VtHiveFault::Damaged:
+        if (t.what == "damaged")
+            std::fprintf(stderr, "ERROR: The registry hive %s is damaged.\n", file);
+        else  // a file beside it
+            std::fprintf(stderr, "ERROR: The registry hive is damaged: %s is %s.\n", file, what);
+        break;
+    case VtHiveFault::NotAHive:
+        std::fprintf(stderr, "ERROR: %s is not a registry hive: %s.\n", file, what);
+        break;
+    case VtHiveFault::Locked:
+        std::fprintf(stderr, "ERROR: The registry hive %s is locked by another program; "
+                             "try again when it is done.\n", file);
+        break;
+    case VtHiveFault::AccessDenied:
+        if (t.what == "access denied")
+            std::fprintf(stderr, "ERROR: Access is denied: %s is read-only.\n", file);
+        else
+            std::fprintf(stderr, "ERROR: Access is denied: %s is read-only (%s).\n", file, what);
+        break;
+    case VtHiveFault::DiskFull:
+        std::fprintf(stderr, "ERROR: There is not enough space on the disk for %s.\n", file);
+        break;
+    case VtHiveFault::Failed:
+        std::fprintf(stderr, "ERROR: The registry hive %s cannot be used: %s.\n", file, what);
+        break;
+    case VtHiveFault::None:
+        return otherwise ? Fail(otherwise) : NotFound();
+    }
+    return HiveStatus(t.fault);
+}
 int BadSyntax()
 {
     Fail("Invalid syntax.");
@@ -172,13 +231,15 @@ bool Confirm(const std::string& question)
 int Query(const Args& args)
 {
     HKEY key = nullptr;
-    if (VtRegOpenKey(HKEY_CURRENT_USER, args.subKey.c_str(), &key) != ERROR_SUCCESS)
-        return NotFound();
+    if (LONG err = VtRegOpenKey(HKEY_CURRENT_USER, args.subKey.c_str(), &key))
+        return Failed(err);
     std::vector<VtRegValue> values;
     std::vector<std::string> subkeys;
-    if (VtRegListValues(key, &values) != ERROR_SUCCESS ||
-        VtRegListSubkeys(key, &subkeys) != ERROR_SUCCESS)
-        return NotFound();
+    LONG err = VtRegListValues(key, &values);
+    if (err == ERROR_SUCCESS)
+        err = VtRegListSubkeys(key, &subkeys);
+    if (err)
+        return Failed(err);
     if (args.value) {
         for (const VtRegValue& v : values)
             if (strcasecmp(v.name.c_str(), args.value->c_str()) == 0) {
@@ -249,10 +310,11 @@ int Add(const Args& args)
         return Fail("Invalid type for the value.");
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, args.subKey.c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return Fail("Access is denied.");
+    if (LONG err = RegCreateKeyExA(HKEY_CURRENT_USER, args.subKey.c_str(), 0, nullptr,
+                                   REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                                   nullptr))
+        return Failed(err == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : err,
+                      "Access is denied.");
     std::string name = args.value.value_or("");
     DWORD size = 0;
     if (!args.force &&
@@ -261,9 +323,11 @@ int Add(const Args& args)
         std::cout << "The operation was cancelled by the user.\n";
         return 1;
     }
-    if (RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                       static_cast<DWORD>(bytes.size())) != ERROR_SUCCESS)
-        return Fail("Access is denied.");
+    if (LONG err = RegSetValueExA(key, name.c_str(), 0, type,
+                                  reinterpret_cast<const BYTE*>(bytes.data()),
+                                  static_cast<DWORD>(bytes.size())))
+        return Failed(err == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : err,
+                      "Access is denied.");
     std::cout << "The operation completed successfully.\n";
     return 0;
 }
@@ -273,20 +337,19 @@ int Delete(const Args& args)
     if (!args.value && !args.allValues)
         return Fail("Only values can be deleted: name one with /v, /ve or /va.");
     HKEY key = nullptr;
-    if (VtRegOpenKey(HKEY_CURRENT_USER, args.subKey.c_str(), &key) != ERROR_SUCCESS)
-        return NotFound();
+    if (LONG err = VtRegOpenKey(HKEY_CURRENT_USER, args.subKey.c_str(), &key))
+        return Failed(err);
     std::vector<std::string> names;
     if (args.allValues) {
         std::vector<VtRegValue> values;
-        if (VtRegListValues(key, &values) != ERROR_SUCCESS)
-            return NotFound();
+        if (LONG err = VtRegListValues(key, &values))
+            return Failed(err);
         for (const VtRegValue& v : values)
             names.push_back(v.name);
     } else {
         DWORD size = 0;
-        if (RegQueryValueExA(key, args.value->c_str(), nullptr, nullptr, nullptr, &size) !=
-            ERROR_SUCCESS)
-            return NotFound();
+        if (LONG err = RegQueryValueExA(key, args.value->c_str(), nullptr, nullptr, nullptr, &size))
+            return Failed(err);
         names.push_back(*args.value);
     }
     std::string what = args.allValues ? "all values under the registry key " + args.shownKey
@@ -298,8 +361,8 @@ int Delete(const Args& args)
         return 1;
     }
     for (const std::string& n : names)
-        if (VtRegDeleteValue(key, n.c_str()) != ERROR_SUCCESS)
-            return NotFound();
+        if (LONG err = VtRegDeleteValue(key, n.c_str()))
+            return Failed(err);
     std::cout << "The operation completed successfully.\n";
     return 0;
 }
@@ -328,6 +391,7 @@ int main(int argc, char** argv)
         Usage();
         return 0;
     }
+    VtRegMoveAsideDamaged(false);
     Args args;
     if (!Parse(argc, argv, &args))
         return BadSyntax();
