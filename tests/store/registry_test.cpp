@@ -818,8 +818,24 @@ TEST_F(Registry, ATurnThatCannotBeSavedOnAFullDiskIsSaidAndSavedOnceThereIsRoom)
         EXPECT_EQ(ValuesInHive(dir + "/registry.db"), 9);
         vt::EndTurn();
         EXPECT_EQ(ValuesInHive(dir + "/registry.db"), 10);
+
+        // A full disk again is said again; what is still kept when the hive closes is said
+        // lost, with how many.
+        ASSERT_TRUE(smallfs::Fill(dir + "/filler"));
+        ::testing::internal::CaptureStderr();
+        for (const char* name : {"Lost1", "Lost2"})
+            EXPECT_EQ(RegSetValueExA(key, name, 0, REG_BINARY,
+                                     reinterpret_cast<const BYTE*>(big.data()),
+                                     static_cast<DWORD>(big.size())),
+                      ERROR_SUCCESS);
+        vt::EndTurn();
         vt::LoopEndsTurns(false);
         VtRegCloseHive();
+        const std::string lost = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(lost.begin(), lost.end(), '\n'), 2) << lost;
+        EXPECT_NE(lost.find("disk full"), std::string::npos) << lost;
+        EXPECT_NE(lost.find("2 settings could not be saved in " + dir), std::string::npos)
+            << lost;
     });
 }
 
