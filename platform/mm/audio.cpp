@@ -159,6 +159,9 @@ void OpenEarly()
         }
         early.changed.notify_all();
     });
+    // SDL frees what it keeps per thread (its error text) only for threads of its own.
+    if (const SoundLibs* libs = LoadSoundLibs())
+        libs->SDL_TLSCleanup();
     {
         std::lock_guard<std::mutex> g(early.lock);
         early.state = Early::Finished;

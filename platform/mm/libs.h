@@ -15,7 +15,7 @@ namespace vt::mm {
     X(sdl, SDL_RWFromConstMem)                                                                   \
     X(sdl, SDL_Delay) X(sdl, SDL_GetAudioDeviceStatus) X(sdl, SDL_LockAudioDevice)               \
     X(sdl, SDL_UnlockAudioDevice) X(sdl, SDL_GetCurrentAudioDriver)                              \
-    X(sdl, SDL_LogSetOutputFunction)                                                             \
+    X(sdl, SDL_LogSetOutputFunction) X(sdl, SDL_TLSCleanup)                                      \
     X(mixer, Mix_OpenAudio) X(mixer, Mix_QuerySpec) X(mixer, Mix_AllocateChannels)               \
     X(mixer, Mix_CloseAudio) X(mixer, Mix_HookMusic) X(mixer, Mix_LoadWAV_RW)                    \
     X(mixer, Mix_FreeChunk) X(mixer, Mix_HaltChannel) X(mixer, Mix_Playing)                      \

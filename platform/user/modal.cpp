@@ -66,6 +66,9 @@ void Watch(const std::shared_ptr<ModalSession>& s)
 // window manager's focus: the innermost box then comes forward and takes the focus, as an
 // owned box does on the platform.
 class ActivationForwarder : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
@@ -163,7 +166,7 @@ void BeginModal(const std::shared_ptr<ModalSession>& s)
     static bool listening = false;
     if (!listening) {
         listening = true;
-        qApp->installEventFilter(new ActivationForwarder);
+        qApp->installEventFilter(new ActivationForwarder(qApp));
         AddDestroyListener([](HWND gone) {
             std::vector<std::shared_ptr<ModalSession>> open = Open();
             for (auto& o : open)
