@@ -82,16 +82,62 @@ void NoBusLaunch()
 }
 
 // The program's arguments are its own: Qt sees none of them (a pattern file may be named
-// like one of Qt's options). The command line is the arguments after the program's name.
-std::string CommandLine(int argc, char** argv)
+// like one of Qt's options). The command line is the arguments from first on.
+std::string CommandLine(int argc, char** argv, int first)
 {
     std::string line;
-    for (int i = 1; i < argc; i++) {
-        if (i > 1)
+    for (int i = first; i < argc; i++) {
+        if (i > first)
             line += ' ';
         line += argv[i];
     }
     return line;
+}
+
+// --help and --version, as the first argument, answer on standard output and end the program
+// before anything opens; "--" ends the options, so "vitr32 -- --help" loads a pattern file
+// named --help. Returns the index of the first argument of the command line, or -1 once an
+// option has been answered.
+int AnswerOptions(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    const std::string first = argv[1];
+    if (first == "--")
+        return 2;
+    if (first == "--version") {
+        std::printf("%s (Vitrel) %s\n", PROGRAM, VT_VERSION);
+        return -1;
+    }
+    if (first == "--help") {
+        std::printf(
+            "Usage: %s [PATTERN.BMP]\n"
+            "       %s --help | --version\n"
+            "Vitrel, a tile-clearing puzzle game, keeping its settings and high scores in %s.\n"
+            "PATTERN.BMP is a 288 x 64 tile bitmap to use instead of the remembered one;\n"
+            "\"--\" before it lets its name begin with \"--\".\n"
+            "\n"
+            "The game finds its pattern, sounds and music in the current folder.\n"
+            "Its data: $VT_HOME, else $XDG_CONFIG_HOME/vitrel, else ~/.config/vitrel.\n"
+            "\n"
+            "Environment:\n"
+            "  VT_HOME          the data folder\n"
+            "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG\n"
+            "                   the interface language: English where the first of them\n"
+            "                   that names en or ja names en, else Japanese\n"
+            "  DISPLAY, WAYLAND_DISPLAY\n"
+            "                   the display\n"
+            "  SDL_AUDIODRIVER  the sound driver\n",
+            PROGRAM, PROGRAM,
+#ifdef VT_BUILD16
+            "VITR.INI"
+#else
+            "a registry hive"
+#endif
+        );
+        return -1;
+    }
+    return 1;
 }
 
 // --- No display ---------------------------------------------------------------------------
@@ -230,11 +276,14 @@ void ListenForEndSignals()
 
 int main(int argc, char** argv)
 {
+    const int first = AnswerOptions(argc, argv);
+    if (first < 0)
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     NoBusLaunch();
     CatchEndSignals();
     vt::mm::StartAudioDevice();  // after the environment is settled
     vt::RouteLibraryMessages(PROGRAM);
-    static std::string commandLine = CommandLine(argc, argv);
+    static std::string commandLine = CommandLine(argc, argv, first);
     static char* qtArgv[] = {argv[0], nullptr};
     static int qtArgc = 1;
     BeginFindingDisplay();

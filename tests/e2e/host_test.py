@@ -99,6 +99,44 @@ class NoDisplay(unittest.TestCase):
                     self.assertEqual(r.stdout, b"")
 
 
+class Options(HostSession):
+    """--help and --version answer on standard output without a display, a window or a data
+    folder; "--" ends the options, so a pattern file may be named like one."""
+
+    def test_help_and_version_open_nothing(self):
+        for exe, name in ((VITR32, "vitr32"), (VITR, "vitr")):
+            for option, wanted in (("--help", r"^Usage: %s \[PATTERN\.BMP\]$" % name),
+                                   ("--version", r"^%s \(Vitrel\) \d+\.\d+$" % name)):
+                with self.subTest(program=name, option=option):
+                    home = os.path.join(self.home, "never-made")
+                    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                    env.update(VT_HOME=home, SDL_AUDIODRIVER="dummy")
+                    r = subprocess.run([exe, option], cwd=DATA, env=env, capture_output=True, timeout=20)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual(r.stderr, b"")
+                    self.assertRegex(r.stdout.decode().splitlines()[0], wanted)
+                    self.assertFalse(os.path.exists(home), "nothing is made")
+        r = subprocess.run([VTREG, "--version"], env=dict(os.environ, VT_HOME=self.home),
+                           capture_output=True, timeout=20)
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(r.stdout.decode(), r"^vtreg \(Vitrel\) \d+\.\d+\n$")
+
+    def test_a_pattern_named_like_an_option_loads_after_two_dashes(self):
+        folder = os.path.join(self.home, "patterns")
+        os.mkdir(folder)
+        with open(os.path.join(DATA, "BLOCK.BMP"), "rb") as src, open(os.path.join(folder, "--help"), "wb") as dst:
+            dst.write(src.read())
+        prog = vtdrive.Program(self.display, VITR32, folder, self.home, ("--", "--help"))
+        self.programs.append(prog)
+        w = self.frame(prog)
+        self.assertTrue(vtdrive.Field(e2e_test.PATTERN, w, 12, 9).is_field(prog.shot(w[0])),
+                        "the field drawn with the pattern named --help")
+        self.assertFalse(any(x[1] == "Vitrel" for x in prog.windows()), "no message box")
+        r = subprocess.run([VTREG, "query", r"HKCU\Software\Corvane\Vitrel\Files", "/v", "BitmapFile1"],
+                           env=dict(os.environ, VT_HOME=self.home), capture_output=True, timeout=20)
+        self.assertRegex(r.stdout.decode(), r"(?m)BitmapFile1\s+REG_SZ\s+--help$", "the pattern is remembered")
+
+
 class EndSignals(HostSession):
     """The session ending, the terminal closing, Ctrl+C: the program ends cleanly with 0, the
     settings stay stored and the hive is whole, its log folded into it."""

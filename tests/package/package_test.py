@@ -340,6 +340,25 @@ class Started(Unpacked):
         self.assertTrue(vtdrive.Field(vtdrive.Pattern(mine), w, 12, 9).is_field(shot),
                         "the pattern named on the command line is drawn")
 
+    def test_launchers_answer_help_and_version_and_pass_a_pattern_after_two_dashes(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["VT_HOME"] = self.home
+        for prog in ("vitr32", "vitr"):
+            for option, first in (("--help", "Usage: %s " % prog), ("--version", "%s (Vitrel) " % prog)):
+                with self.subTest(program=prog, option=option):
+                    r = run(self.path("usr/games", prog), option, env=env)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertTrue(r.stdout.decode().startswith(first), r.stdout)
+        # "--" and a relative pattern named like an option: made absolute, drawn.
+        work = os.path.join(self.tmp, "dashes")
+        os.makedirs(work)
+        shutil.copy(self.path("usr/share/games/vitrel/BLOCK.BMP"), os.path.join(work, "--help"))
+        self.prog = vtdrive.Program(self.display, self.path("usr/games/vitr32"), work, self.home,
+                                    ["--", "--help"])
+        w = self.prog.wait_window(r"^Vitrel - ", 15)
+        self.assertTrue(vtdrive.Field(vtdrive.Pattern(os.path.join(work, "--help")), w, 12, 9)
+                        .is_field(self.prog.shot(w[0])), "the pattern named --help is drawn")
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[1:])

@@ -391,6 +391,10 @@ int main(int argc, char** argv)
         Usage();
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "vtreg (Vitrel) " VT_VERSION "\n";
+        return 0;
+    }
     VtRegMoveAsideDamaged(false);
     Args args;
     if (!Parse(argc, argv, &args))
