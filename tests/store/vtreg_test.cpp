@@ -156,6 +156,32 @@ TEST_F(Vtreg, HonoursVtHome)
     setenv("VT_HOME", home.c_str(), 1);
 }
 
+// On an account that has never played, the commands that only read or delete find nothing and
+// make nothing: no hive, no settings folder, no parent of it.
+TEST_F(Vtreg, ReadingWhereNoHiveIsMakesNothing)
+{
+    struct Where {
+        std::string home;
+        bool folderThere;
+    } places[] = {{home + "/never/played", false}, {home, true}};
+    for (const Where& w : places) {
+        setenv("VT_HOME", w.home.c_str(), 1);
+        for (const char* args : {"query 'HKCU\\Software\\Corvane\\Vitrel\\Option'",
+                                 "query 'HKCU\\Software\\A' /v N", "delete 'HKCU\\Software\\A' /v N /f"}) {
+            SCOPED_TRACE(w.home + ": " + args);
+            Result r = Vt(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "ERROR: The system was unable to find the specified registry key or value.\n");
+            EXPECT_EQ(std::filesystem::exists(w.home), w.folderThere);
+            EXPECT_FALSE(std::filesystem::exists(w.home + "/registry.db"));
+        }
+    }
+    setenv("VT_HOME", home.c_str(), 1);
+    // Adding makes the hive, and then a query reads it.
+    ASSERT_EQ(Vt("add 'HKCU\\Software\\A' /v N /t REG_DWORD /d 7 /f").code, 0);
+    EXPECT_EQ(Vt("query 'HKCU\\Software\\A' /v N").code, 0);
+}
+
 // A hive vtreg cannot use: query and add name the cause and the file in their message and
 // exit status, and leave the hive as it is (the program moves it aside, vtreg never does).
 struct Unusable {

@@ -10,6 +10,7 @@
 // when the hive itself cannot be used, the cause's own status (HiveStatus) and message.
 // vtreg never moves a damaged hive aside: it says so, and leaves it to the program.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/datadir.h"
 #include "platform/registry/hive.h"
 #include "platform/winapi.h"
 
@@ -228,8 +230,18 @@ bool Confirm(const std::string& question)
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// The hive is not there yet (an account that has never played): a command that only reads
+// finds nothing, and makes nothing, neither the hive nor its folder.
+bool NoHiveYet()
+{
+    struct stat st;
+    return lstat((VtDataDirPath() + "/registry.db").c_str(), &st) != 0 && errno == ENOENT;
+}
+
 int Query(const Args& args)
 {
+    if (NoHiveYet())
+        return Failed(ERROR_FILE_NOT_FOUND);
     HKEY key = nullptr;
     if (LONG err = VtRegOpenKey(HKEY_CURRENT_USER, args.subKey.c_str(), &key))
         return Failed(err);
@@ -336,6 +348,8 @@ int Delete(const Args& args)
 {
     if (!args.value && !args.allValues)
         return Fail("Only values can be deleted: name one with /v, /ve or /va.");
+    if (NoHiveYet())
+        return Failed(ERROR_FILE_NOT_FOUND);
     HKEY key = nullptr;
     if (LONG err = VtRegOpenKey(HKEY_CURRENT_USER, args.subKey.c_str(), &key))
         return Failed(err);
