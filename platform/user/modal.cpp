@@ -214,18 +214,6 @@ void EndModal(ModalSession& s, int result)
         }
 }
 
-QString WithoutMnemonic(const QString& text)
-{
-    // "(&R)" is shown as "(R)" with the R underlined; "&&" is one ampersand.
-    QString out;
-    for (qsizetype i = 0; i < text.size(); i++) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            i++;
-        out += text[i];
-    }
-    return out;
-}
-
 test::Control DescribeWidget(QWidget* w, QWidget* client, int id, const char* className,
                              DWORD style, const QString& shown, const std::string& cp932)
 {

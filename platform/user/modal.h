@@ -7,6 +7,7 @@
 
 #include "platform/testhook.h"
 #include "platform/user/internal.h"
+#include "platform/user/resource.h"
 #include "platform/winapi.h"
 
 class QWidget;
@@ -16,8 +17,6 @@ namespace vt {
 // The top-level window of hwnd (itself when it is one); null for a dead handle.
 HWND TopLevelOf(HWND hwnd);
 
-// A Qt label with mnemonic markers as a person reads it.
-QString WithoutMnemonic(const QString& text);
 // Text of a QWidget-based control as the hook reports it.
 test::Control DescribeWidget(QWidget* w, QWidget* client, int id, const char* className,
                              DWORD style, const QString& shown, const std::string& cp932);

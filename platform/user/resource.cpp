@@ -39,19 +39,19 @@ qsizetype FindAmpersand(const QString& s)
     return -1;
 }
 
-// "&&" becomes "&" and the marking "&" goes.
-QString WithoutAmpersands(const QString& s)
+}  // namespace
+
+QString WithoutMnemonic(const QString& text)
 {
+    // "(&R)" is shown as "(R)" with the R underlined; "&&" is one ampersand.
     QString out;
-    for (qsizetype i = 0; i < s.size(); i++) {
-        if (s[i] == u'&' && i + 1 < s.size())
+    for (qsizetype i = 0; i < text.size(); i++) {
+        if (text[i] == u'&' && i + 1 < text.size())
             i++;
-        out += s[i];
+        out += text[i];
     }
     return out;
 }
-
-}  // namespace
 
 Mnemonics MnemonicsOf(const VtResource& resource)
 {
@@ -97,7 +97,7 @@ QString MenuLabel(const QString& raw, Mnemonics marks)
 QString PlainLabel(const QString& raw, Mnemonics marks)
 {
     if (marks == Mnemonics::Ampersand)
-        return WithoutAmpersands(raw);
+        return WithoutMnemonic(raw);
     QString out = raw;
     qsizetype g = FindGroup(out);
     if (g >= 0)

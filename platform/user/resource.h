@@ -28,6 +28,8 @@ Mnemonics MnemonicsOf(const VtResource& resource);
 // texts, where the key shows as "(G)" or not at all.
 QString MenuLabel(const QString& raw, Mnemonics marks = Mnemonics::Group);
 QString PlainLabel(const QString& raw, Mnemonics marks = Mnemonics::Group);
+// A Qt label with mnemonic markers as a person reads it (and as Qt draws it).
+QString WithoutMnemonic(const QString& text);
 // The mnemonic letter of a label, or 0.
 QChar AccessKey(const QString& raw, Mnemonics marks = Mnemonics::Group);
 

@@ -42,28 +42,6 @@ const VtDialogTemplate englishVersionDialog = {ENGLISH_DIALOG, 10, 10, 250, 122,
                                                R("About Vitrel for Win32"), englishVersionItems,
                                                COUNT_OF(englishVersionItems), ENGLISH_FONT};
 
-// Japanese first: the programs' own language, and what a lookup falls back to.
-constexpr LANGID JA = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
-constexpr LANGID EN = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
-const VtResource entries[] = {
-    {VT_RT_MENU, "VT_MENU", menuBar, COUNT_OF(menuBar), JA},
-    {VT_RT_MENU, "VT_POPUP", popupMenu, COUNT_OF(popupMenu), JA},
-    {VT_RT_ACCEL, "VT_ACCEL", accelerators, COUNT_OF(accelerators), JA},
-    {VT_RT_DIALOG, "VT_HISCORE", &hiscoreDialog, 1, JA},
-    {VT_RT_DIALOG, "VT_PLAY", &playDialog, 1, JA},
-    {VT_RT_DIALOG, "VT_INFO", &infoDialog, 1, JA},
-    {VT_RT_DIALOG, "VT_VERSION", &versionDialog, 1, JA},
-    {VT_RT_ICON, "VT_ICON", &icon, 1, JA},
-    {VT_RT_STRING, nullptr, japaneseStrings, COUNT_OF(japaneseStrings), JA},
-    {VT_RT_MENU, "VT_MENU", englishMenuBar, COUNT_OF(englishMenuBar), EN},
-    {VT_RT_MENU, "VT_POPUP", englishPopupMenu, COUNT_OF(englishPopupMenu), EN},
-    {VT_RT_DIALOG, "VT_HISCORE", &englishHiscoreDialog, 1, EN},
-    {VT_RT_DIALOG, "VT_PLAY", &englishPlayDialog, 1, EN},
-    {VT_RT_DIALOG, "VT_INFO", &englishInfoDialog, 1, EN},
-    {VT_RT_DIALOG, "VT_VERSION", &englishVersionDialog, 1, EN},
-    {VT_RT_STRING, nullptr, englishStrings, COUNT_OF(englishStrings), EN},
-};
-
 }  // namespace
 
-extern const VtResourceTable vtResources = {entries, COUNT_OF(entries)};
+#include "resources/table.inc"

@@ -16,6 +16,7 @@
 #include "dialogs/dialogs.h"
 #include "platform/testhook.h"
 #include "platform/user/internal.h"
+#include "tests/dialogs/owner_fixture.h"
 #include "tests/support/qtapp.h"
 
 namespace {
@@ -60,49 +61,13 @@ Shown Measure(const vt::test::Modal& m, int id)
 
 const WORD FIGURES[] = {223, 224, 225};
 
-class AboutLayout : public ::testing::Test {
+class AboutLayout : public DialogOverOwner {
 protected:
-    static void SetUpTestSuite() { StartTestQt(); }
-
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vt-about-XXXXXX";
-        home = mkdtemp(tmpl);
-        setenv("VT_HOME", home.c_str(), 1);
-        vt::test::ClearModalHandlers();
-        vt::test::SetUnanswered(vt::test::Unanswered::Cancel);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "T_ABOUT_OWNER";
-        RegisterClassA(&wc);
-        owner = CreateWindowExA(0, "T_ABOUT_OWNER", "owner", WS_CAPTION | WS_SYSMENU, 100, 100,
-                                400, 300, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(owner, SW_SHOWNORMAL);
-    }
-
-    void TearDown() override
-    {
-        DestroyWindow(owner);
-        EXPECT_EQ(vt::test::PendingModalHandlers(), 0u);
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-
     // Opens the About box; fn runs once the procedure has filled it in.
     void WithAbout(const std::function<void(const vt::test::Modal&)>& fn)
     {
-        bool shown = false;
-        vt::test::OnNextModal([&](const vt::test::Modal& m) {
-            shown = true;
-            fn(m);
-            m.Press(IDOK);
-        });
-        DialogBoxParamA(nullptr, "VT_VERSION", owner, VERSIONWNDPROC, 0);
-        EXPECT_TRUE(shown);
+        WithDialog("VT_VERSION", VERSIONWNDPROC, fn);
     }
-
-    std::string home;
-    HWND owner = nullptr;
 };
 
 TEST_F(AboutLayout, ThisMachinesFiguresShowWhole)

@@ -31,6 +31,7 @@
 #include "platform/user/resource.h"
 #include "state/appstate.h"
 #include "state/strings.h"
+#include "tests/dialogs/owner_fixture.h"
 #include "tests/support/qtapp.h"
 
 namespace {
@@ -57,18 +58,6 @@ void ExpectAllFit(const std::vector<Fit>& fits)
     for (const Fit& f : fits)
         EXPECT_LE(f.needed, f.available) << f.where << ": \"" << f.text << "\" needs " << f.needed
                                          << " px, has " << f.available << " px";
-}
-
-// A label as Qt draws it: the ampersand of a mnemonic is not drawn, "&&" draws one.
-QString Drawn(const QString& label)
-{
-    QString out;
-    for (qsizetype i = 0; i < label.size(); i++) {
-        if (label[i] == u'&' && i + 1 < label.size())
-            i++;
-        out += label[i];
-    }
-    return out;
 }
 
 // A static is one line: its text in its own font within its contents. The line stands at the
@@ -101,7 +90,7 @@ int ButtonPadding(const QAbstractButton* b)
 void MeasureButton(const std::string& where, const QAbstractButton* b, std::vector<Fit>& out)
 {
     QFontMetrics fm(b->font());
-    const QString text = Drawn(b->text());
+    const QString text = vt::WithoutMnemonic(b->text());
     out.push_back({where + " width", text.toStdString(),
                    fm.horizontalAdvance(text) + ButtonPadding(b), b->width()});
     out.push_back({where + " height", text.toStdString(), fm.height(), b->height()});
@@ -176,33 +165,12 @@ std::vector<Resource> ResourcesOf(VtResourceType type, const char* name = nullpt
 
 std::string CaseName(const testing::TestParamInfo<Resource>& info) { return info.param.Name(); }
 
-class Layout : public ::testing::Test {
+class Layout : public DialogOverOwner {
 protected:
-    static void SetUpTestSuite() { StartTestQt(); }
-
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vt-layout-XXXXXX";
-        home = mkdtemp(tmpl);
-        setenv("VT_HOME", home.c_str(), 1);
-        vt::test::ClearModalHandlers();
-        vt::test::SetUnanswered(vt::test::Unanswered::Cancel);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "T_LAYOUT_OWNER";
-        RegisterClassA(&wc);
-        owner = CreateWindowExA(0, "T_LAYOUT_OWNER", "owner", WS_CAPTION | WS_SYSMENU, 100, 100,
-                                400, 300, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(owner, SW_SHOWNORMAL);
-    }
-
     void TearDown() override
     {
-        DestroyWindow(owner);
         Speak(JA);
-        EXPECT_EQ(vt::test::PendingModalHandlers(), 0u);
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
+        DialogOverOwner::TearDown();
     }
 
     // The interface in this language, with the fonts the program would start with in it.
@@ -211,23 +179,6 @@ protected:
         vt::SetUiLanguage(language);
         vt::InitFonts();
     }
-
-    // Opens a template on the layer; fn runs once the procedure has filled it in.
-    void WithDialog(LPCSTR name, DLGPROC proc,
-                    const std::function<void(const vt::test::Modal&)>& fn)
-    {
-        bool shown = false;
-        vt::test::OnNextModal([&](const vt::test::Modal& m) {
-            shown = true;
-            fn(m);
-            m.Press(IDOK);
-        });
-        DialogBoxParamA(nullptr, name, owner, proc, 0);
-        EXPECT_TRUE(shown) << name;
-    }
-
-    std::string home;
-    HWND owner = nullptr;
 };
 
 // ---- The templates, with their own texts -----------------------------------------------------
@@ -359,7 +310,7 @@ int NarrowestFrame()
 // A drop-down's title as its parent menu shows it.
 std::string Title(HMENU parent, const VtMenu::Item& item)
 {
-    return Drawn(vt::MenuLabel(item.text, parent->ampersands ? vt::Mnemonics::Ampersand
+    return vt::WithoutMnemonic(vt::MenuLabel(item.text, parent->ampersands ? vt::Mnemonics::Ampersand
                                                              : vt::Mnemonics::Group))
         .toStdString();
 }
@@ -380,7 +331,7 @@ void MeasureDropDown(const std::string& where, HMENU menu, std::vector<Fit>& out
             continue;
         const QString text = a->text();
         const qsizetype tab = text.indexOf(u'\t');
-        const QString label = Drawn(tab < 0 ? text : text.left(tab));
+        const QString label = vt::WithoutMnemonic(tab < 0 ? text : text.left(tab));
         const QString shortcut = tab < 0 ? QString() : text.mid(tab + 1);
         int needed = fm.horizontalAdvance(label);
         if (!shortcut.isEmpty())
@@ -466,7 +417,7 @@ TEST_P(MenuBarLayout, TitlesFitTheNarrowestFrameInOneRow)
     QStringList titles;
     int top = -1;
     for (QAction* a : bar->actions()) {
-        const QString title = Drawn(a->text());
+        const QString title = vt::WithoutMnemonic(a->text());
         titles << title;
         const QRect r = bar->actionGeometry(a);
         if (top < 0)

@@ -12,6 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_test  # noqa: E402
 import vtdrive  # noqa: E402
 
 VITR32, VITR, DATA = vtdrive.VITR32, vtdrive.VITR, vtdrive.DATA
@@ -144,24 +145,12 @@ TEXTS = {
 }
 
 
-class Session(unittest.TestCase):
-    def setUp(self):
-        self.display = vtdrive.Display()
-        self.a11y = vtdrive.Accessibility.session()
-        self.home = vtdrive.fresh_home()
-        self.programs = []
+class Session(e2e_test.Session):
+    """The end-to-end session, with the accessibility bus of this test process."""
 
-    def tearDown(self):
-        reports = []
-        for p in self.programs:
-            try:
-                p.stop()
-            except AssertionError as e:  # a sanitizer's report: every program is stopped first
-                reports.append(str(e))
-        self.display.close()
-        vtdrive.remove(self.home)
-        if reports:
-            self.fail("\n".join(reports))
+    def setUp(self):
+        super().setUp()
+        self.a11y = vtdrive.Accessibility.session()
 
     def start(self, exe, language):
         p = vtdrive.Program(self.display, exe, DATA, self.home, language=language,

@@ -78,6 +78,19 @@ def parse_ppm(raw):
     return Image(w, h, raw[m.end(): m.end() + w * h * 3])
 
 
+def first_line(fd, who):
+    """The first line a starting server writes on the pipe fd (its display or address), which
+    is closed then."""
+    line = b""
+    while not line.endswith(b"\n"):
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise RuntimeError("%s did not start" % who)
+        line += chunk
+    os.close(fd)
+    return line.decode().strip()
+
+
 class Display:
     """An Xvfb of its own on a free display, without a window manager."""
 
@@ -88,14 +101,7 @@ class Display:
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
-        num = b""
-        while not num.endswith(b"\n"):
-            chunk = os.read(r, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            num += chunk
-        os.close(r)
-        self.name = ":" + num.decode().strip()
+        self.name = ":" + first_line(r, "Xvfb")
 
     def env(self):
         e = dict(os.environ)
@@ -393,14 +399,7 @@ class Accessibility:
             pass_fds=(w,), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=ends_with_parent)
         os.close(w)
-        address = b""
-        while not address.endswith(b"\n"):
-            chunk = os.read(r, 256)
-            if not chunk:
-                raise RuntimeError("dbus-daemon did not start")
-            address += chunk
-        os.close(r)
-        env["DBUS_SESSION_BUS_ADDRESS"] = self.address = address.decode().strip()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address = first_line(r, "dbus-daemon")
         self.launcher = subprocess.Popen(
             [self.launcher_path(), "--launch-immediately"], env=env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=ends_with_parent)
