@@ -795,19 +795,9 @@ void SaveAtExit()
     syncer.Drain();
 }
 
-}  // namespace
-
-unsigned vt::profile::BackgroundSyncs() { return syncer.passes.load(); }
-
-void vt::profile::SetDataSyncForTests(int (*sync)(int fd)) { syncData = sync ? sync : fdatasync; }
-
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size,
-                               LPCSTR file)
+// What GetPrivateProfileStringA answers from a profile's lines.
+DWORD ReadLines(const Lines& lines, LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size)
 {
-    if (!out || size == 0)
-        return 0;
-    std::lock_guard lock(profilesMutex);
-    const Lines& lines = Use(ProfilePath(file)).lines;
     if (!section) {
         std::string list;
         for (const Line& l : lines)
@@ -833,6 +823,48 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out
     return CopyOut(def ? def : "", out, size);
 }
 
+// A text, key or section with a line break in it would forge lines of its own, and a section
+// with "]" or a key with "=" would not be read back as written: such a write is refused.
+bool WriteAllowed(LPCSTR section, LPCSTR key, LPCSTR text)
+{
+    return !HasBreak(section) && !HasBreak(key) && !HasBreak(text) && !std::strchr(section, ']') &&
+           !(key && std::strchr(key, '='));
+}
+
+}  // namespace
+
+unsigned vt::profile::BackgroundSyncs() { return syncer.passes.load(); }
+
+void vt::profile::SetDataSyncForTests(int (*sync)(int fd)) { syncData = sync ? sync : fdatasync; }
+
+DWORD vt::profile::ReadText(std::string_view text, LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out,
+                            DWORD size)
+{
+    if (!out || size == 0)
+        return 0;
+    return ReadLines(Parse(text), section, key, def, out, size);
+}
+
+bool vt::profile::WriteText(std::string& text, LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    if (!section || !WriteAllowed(section, key, value))
+        return false;
+    Lines lines = Parse(text);
+    if (Apply(lines, {section, key != nullptr, value != nullptr, key ? key : "", value ? value : ""}) ==
+        Applied::Changed)
+        text = Compose(lines);
+    return true;
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size,
+                               LPCSTR file)
+{
+    if (!out || size == 0)
+        return 0;
+    std::lock_guard lock(profilesMutex);
+    return ReadLines(Use(ProfilePath(file)).lines, section, key, def, out, size);
+}
+
 // Decimal digits after optional spaces, up to the first other character, as an unsigned
 // 16-bit number: a larger number keeps its low 16 bits, a text without digits gives 0.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int def, LPCSTR file)
@@ -854,9 +886,9 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int def, LPCSTR file)
     return value;
 }
 
-// A text, key or section with a line break in it would forge lines of its own, so such a
-// write is refused. A null key removes the section, a null text the key; a null section
-// saves what the file's writes of this turn gathered.
+// A write that could not be read back as written is refused (WriteAllowed). A null key
+// removes the section, a null text the key; a null section saves what the file's writes of
+// this turn gathered.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR file)
 {
     if (!section) {
@@ -869,8 +901,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR 
         }
         return TRUE;
     }
-    if (!file || !*file || HasBreak(section) || HasBreak(key) || HasBreak(text) ||
-        std::strchr(section, ']') || (key && std::strchr(key, '=')))
+    if (!file || !*file || !WriteAllowed(section, key, text))
         return FALSE;
     std::lock_guard lock(profilesMutex);
     const std::string path = ProfilePath(file);
