@@ -111,6 +111,9 @@ bool SynthRun(bool on);
 bool SynthUsable();
 bool SynthEnded();
 void MusicEndReached();
+// The first of the paths that is a file (a link is followed), else the last: the soundfont
+// the music is played with.
+std::string FindSoundFont(const std::vector<std::string>& paths);
 // For tests: the soundfont of synthesizers made after the next Shutdown.
 void SetSoundFont(const std::string& path);
 

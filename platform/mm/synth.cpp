@@ -32,7 +32,23 @@ constexpr int PLAYER_CHANNELS = 16;
 constexpr int PARKING_CHANNELS = 16;  // keep the presets a tune uses selected, so loaded
 constexpr int POLYPHONY = 64;
 
-std::string soundFont = VT_SOUNDFONT;
+}  // namespace
+
+std::string FindSoundFont(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
+    return paths.empty() ? std::string() : paths.back();
+}
+
+namespace {
+
+// The system's chosen General MIDI font where the build names one and it is there (Debian's
+// default-GM.sf2, a link the font packages set), else the build's own font.
+std::string soundFont = FindSoundFont({VT_SOUNDFONT_ALTERNATIVE, VT_SOUNDFONT});
 
 struct Synth {
     fluid_settings_t* settings = nullptr;

@@ -76,6 +76,46 @@ TEST_F(DeviceTest, TheEffectsAndTheMusicReallySound)
     EXPECT_GT(Peak(music), 2000);
 }
 
+// Debian's General MIDI fonts, the small one and the full one: with each the tune really
+// sounds, every half second of it, and the layer reads it from that font.
+TEST_F(DeviceTest, TheMusicSoundsWithEachGeneralMidiFont)
+{
+    const std::string fonts[] = {VT_SOUNDFONT, VT_FLUIDR3_SOUNDFONT};
+    for (const std::string& font : fonts)
+        if (access(font.c_str(), R_OK) != 0)
+            GTEST_SKIP() << font << " is not installed";
+    const auto holdsOpen = [](const std::string& font) {
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+            if (std::filesystem::equivalent(std::filesystem::read_symlink(fd.path(), ec), font, ec))
+                return true;
+        return false;
+    };
+    for (const std::string& font : fonts) {
+        SCOPED_TRACE(font);
+        vt::mm::SetSoundFont(font);
+        const std::string file = Path("music.raw");
+        vt::mm::Shutdown();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        ASSERT_EQ(Mci("open " + kData + "PAPYRUS.MID type sequencer alias vitr_mid"), 0u);
+        ASSERT_EQ(Mci("play vitr_mid"), 0u);
+        Pump(2500, nullptr);
+        EXPECT_TRUE(holdsOpen(font));
+        vt::mm::Shutdown();
+        const std::string raw = ReadFile(file);
+        size_t first = 0;
+        while (first + 1 < raw.size() && raw[first] == 0 && raw[first + 1] == 0)
+            first += 2;
+        constexpr size_t HALF_SECOND = 44100 * 4 / 2;  // 16-bit stereo frames
+        ASSERT_GE(raw.size(), first + 4 * HALF_SECOND);
+        for (int half = 0; half < 4; half++) {
+            SCOPED_TRACE(half);
+            EXPECT_GT(Peak(raw.substr(first + half * HALF_SECOND, HALF_SECOND)), 1000);
+        }
+    }
+}
+
 TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
 {
     const std::string file = Path("pause.raw");

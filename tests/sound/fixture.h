@@ -27,6 +27,8 @@ protected:
         setenv("VT_HOME", (dir / "home").c_str(), 1);
         // Each test names its audio driver; the default is the silent one.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The font the tests know, whichever the system chose.
+        vt::mm::SetSoundFont(VT_SOUNDFONT);
         doubles.Reset();
     }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -376,6 +377,34 @@ TEST_F(SequencerTest, WithoutItsSoundfontTheSequencerCannotPlay)
     vt::mm::Shutdown();
     EXPECT_EQ(Mci(open), 0u);
     EXPECT_EQ(Ask("capability vitr_mid can play wait"), "true");
+}
+
+TEST_F(SequencerTest, TheSystemsChosenFontIsPlayedWhereItIsAFileElseTheBuildsOwn)
+{
+    WriteFile(Path("own.sf2"), "the build's own");
+    WriteFile(Path("chosen.sf2"), "the system's choice");
+    std::filesystem::create_directory(dir / "folder.sf2");
+    std::filesystem::create_symlink(dir / "chosen.sf2", dir / "default.sf2");
+    std::filesystem::create_symlink(dir / "removed.sf2", dir / "dangling.sf2");
+    const std::string own = Path("own.sf2");
+    const struct {
+        const char* name;
+        std::string chosen;  // the system's General MIDI link or file, or none
+        std::string played;
+    } cases[] = {
+        {"a link to a font", Path("default.sf2"), Path("default.sf2")},
+        {"a file", Path("chosen.sf2"), Path("chosen.sf2")},
+        {"a link whose font was removed", Path("dangling.sf2"), own},
+        {"missing", Path("missing.sf2"), own},
+        {"a folder", Path("folder.sf2"), own},
+        {"none named", "", own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vt::mm::FindSoundFont({c.chosen, own}), c.played);
+    }
+    // Where neither is there the build's own is named, so that its failure names it.
+    EXPECT_EQ(vt::mm::FindSoundFont({Path("missing.sf2"), Path("gone.sf2")}), Path("gone.sf2"));
 }
 
 TEST_F(SequencerTest, ACutOrDamagedSoundfontIsRefusedAtOpenAndAWholeOnePlays)
