@@ -823,12 +823,23 @@ DWORD ReadLines(const Lines& lines, LPCSTR section, LPCSTR key, LPCSTR def, LPST
     return CopyOut(def ? def : "", out, size);
 }
 
+// A name as a line holds it: blanks at its ends are not part of it.
+bool Blanked(const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n && (std::strchr(" \t", name[0]) || std::strchr(" \t", name[n - 1]));
+}
+
 // A text, key or section with a line break in it would forge lines of its own, and a section
-// with "]" or a key with "=" would not be read back as written: such a write is refused.
+// with "]" or a key with "=" would not be read back as written: such a write is refused. So is
+// a key written whose line would be another kind of line (a section header, "[", or a comment,
+// ";") or that the reader would not find again (a name with blanks at its ends).
 bool WriteAllowed(LPCSTR section, LPCSTR key, LPCSTR text)
 {
-    return !HasBreak(section) && !HasBreak(key) && !HasBreak(text) && !std::strchr(section, ']') &&
-           !(key && std::strchr(key, '='));
+    if (HasBreak(section) || HasBreak(key) || HasBreak(text) || std::strchr(section, ']') ||
+        (key && std::strchr(key, '=')))
+        return false;
+    return !key || !text || (*key != '[' && *key != ';' && !Blanked(key) && !Blanked(section));
 }
 
 }  // namespace

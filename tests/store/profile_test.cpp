@@ -191,6 +191,34 @@ TEST_F(Profile, ALineBreakInATextCannotForgeLines)
     EXPECT_EQ(Int("VITR", "VERSION"), 100u);
 }
 
+// A key written must read back: a key whose line would be a section header or a comment, and
+// a name with blanks at its ends (which the file's names never keep), are refused. A removal
+// of such a name finds nothing to remove, as before.
+TEST_F(Profile, AKeyThatWouldNotReadBackIsRefused)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "1", INI));
+    const std::string before = ReadBytes(File());
+    const struct {
+        const char* section;
+        const char* key;
+    } cases[] = {
+        {"VITR", "[FILE"},  // "[FILE=2" would start a section: the next key of VITR lands there
+        {"VITR", ";XPOS"},  // a comment
+        {"VITR", " XPOS"},
+        {"VITR", "XPOS\t"},
+        {" VITR", "XPOS"},  // "[ VITR]" is VITR once more, a section the reader never reaches
+        {"VITR ", "YPOS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + c.key);
+        EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, "2", INI));
+        EXPECT_EQ(ReadBytes(File()), before);
+        EXPECT_TRUE(WritePrivateProfileStringA(c.section, c.key, nullptr, INI));
+        EXPECT_EQ(ReadBytes(File()), before);
+    }
+    EXPECT_EQ(Int("VITR", "XPOS"), 1u);
+}
+
 TEST_F(Profile, ATenMegabyteFileOfGarbageReadsAndWrites)
 {
     std::mt19937 rng(7);
