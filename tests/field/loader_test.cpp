@@ -197,6 +197,15 @@ TEST_F(LoaderTest, LyingHeadersAreRefused)
          [](BmpFile& f) { f.Set32(fieldtest::OFF_HEADER_SIZE, 12); }},
         {"colour table beyond the file", good8,
          [](BmpFile& f) { f.Set32(fieldtest::OFF_CLR_USED, 0x40000000); }},
+        // 1 bit, bfOffBits 62 (after two colours) with biClrUsed 1000: the rows lie inside the
+        // table, which the file is padded to hold.
+        {"pixel data inside its own colour table", MakePattern(1),
+         [](BmpFile& f) {
+             EXPECT_EQ(f.Get32(fieldtest::OFF_DATA), 62u);
+             f.Set32(fieldtest::OFF_CLR_USED, 1000);
+             f.bytes.resize(14 + 40 + 1000 * 4);
+             f.Set32(fieldtest::OFF_FILE_SIZE, static_cast<uint32_t>(f.bytes.size()));
+         }},
         {"more bits per pixel than the rows hold", good24,
          [](BmpFile& f) { f.Set16(fieldtest::OFF_BIT_COUNT, 32); }},
         {"RLE size beyond the file", rle,
