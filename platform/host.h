@@ -3,10 +3,13 @@
 //   IsCp932Lead   the first byte of a double-byte character of the Japanese code page
 //   HostPath      a path the program builds, with backslashes, as the file system's path
 //   OpenRegularFile  open(2) that never blocks and opens nothing but a regular file
+//   TakeLockFile  a lock file's flock, on the file that is still at its path
+//   DropLockFile  the lock file removed and let go
 //   ReadMemInfo   the machine's memory figures from /proc/meminfo
 #pragma once
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,52 @@ inline int OpenRegularFile(const char* path, int flags, mode_t mode = 0)
         }
     }
     return fd;
+}
+
+// True while path names the file fd is open on (not a link, not a file made after it).
+inline bool NamesFile(const char* path, int fd)
+{
+    struct stat opened {}, named {};
+    return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Opens path as a lock file (a regular file, made with mode when missing, never through a
+// link) and takes its flock, waiting for it or not. A holder removes its lock file before it
+// lets go (DropLockFile), so a lock won on a file no longer at the path is no lock: it is let
+// go and the path opened again. Returns the descriptor, locked, or -1 with errno; *busy tells
+// a lock held elsewhere (or refused by the file system) from a file that cannot be opened.
+inline int TakeLockFile(const char* path, bool wait, mode_t mode, bool* busy = nullptr)
+{
+    if (busy)
+        *busy = false;
+    for (;;) {
+        int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, mode);
+        if (fd < 0)
+            return -1;
+        int locked;
+        while ((locked = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            int why = errno;
+            ::close(fd);
+            if (busy)
+                *busy = true;
+            errno = why;
+            return -1;
+        }
+        if (NamesFile(path, fd))
+            return fd;
+        ::close(fd);
+    }
+}
+
+// Removes the lock file fd holds, where the path still names it, then lets the lock go.
+inline void DropLockFile(const char* path, int fd)
+{
+    if (NamesFile(path, fd))
+        unlink(path);
+    ::close(fd);
 }
 
 // The figures of /proc/meminfo in bytes; a have... flag is false where the line is missing.

@@ -677,15 +677,17 @@ void RemoveStaleTemporaries(const std::string& path)
 
 // Holds the writers' lock of one profile for its lifetime. The lock file must be a regular
 // file: anything else in its place is never opened for writing, and the profile is not saved.
-// A link is not followed, for its open would make or lock the file it names, anywhere.
+// A link is not followed, for its open would make or lock the file it names, anywhere. Every
+// lock file made is removed at exit, when no other copy holds it.
+auto& lockFiles = *new std::set<std::string>;  // never destroyed, as the profiles
+
 class WriteLock {
 public:
-    explicit WriteLock(const std::string& path)
+    explicit WriteLock(const std::string& path) : path_(path + ".lock")
     {
-        fd_ = vt::OpenRegularFile((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+        fd_ = vt::TakeLockFile(path_.c_str(), true, 0644);
         if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            lockFiles.insert(path_);
     }
     ~WriteLock()
     {
@@ -695,8 +697,18 @@ public:
     bool Held() const { return fd_ >= 0; }
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
+
+void RemoveLockFiles()
+{
+    for (const std::string& lock : lockFiles) {
+        int fd = vt::TakeLockFile(lock.c_str(), false, 0644);
+        if (fd >= 0)
+            vt::DropLockFile(lock.c_str(), fd);
+    }
+}
 
 // A lock file that is there but is no regular file (a link too): the profile cannot be saved.
 bool LockUnusable(const std::string& path)
@@ -793,6 +805,8 @@ void SaveAtExit()
 {
     SaveAll(true);
     syncer.Drain();
+    std::lock_guard lock(profilesMutex);
+    RemoveLockFiles();
 }
 
 // What GetPrivateProfileStringA answers from a profile's lines.
@@ -928,9 +942,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR 
     if (applied == Applied::Nothing || (applied == Applied::Same && gathered))
         return TRUE;
     p.pending.push_back(std::move(e));
+    static bool atExit = (std::atexit(SaveAtExit), true);
+    (void)atExit;
     if (gathered) {
-        static bool atExit = (std::atexit(SaveAtExit), true);
-        (void)atExit;
         vt::AtTurnEnd(SaveAtTurnEnd);
         return TRUE;
     }

@@ -43,26 +43,33 @@ VtModule module{0};
 VtModule previous{0};
 
 // Another vitr of this user holds the lock for as long as it runs; the lock goes with the
-// process, however it ends.
+// process, however it ends, and a copy that ends by returning from its loop removes the file.
+std::string instanceLock;
+int instanceFd = -1;
+
+void RemoveInstanceLock() { vt::DropLockFile(instanceLock.c_str(), instanceFd); }
+
 bool AnotherInstanceRuns()
 {
-    std::string path = VtDataDir() + "/vitr.lock";
+    instanceLock = VtDataDir() + "/vitr.lock";
     // Only a regular file serves: a FIFO or a device in its place is never waited on, and a
     // link is never followed (a dangling one would make its target, wherever it points).
-    int fd = vt::OpenRegularFile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        const char* why = errno == ELOOP    ? "a symbolic link, which is not followed"
-                          : errno == EISDIR ? "a folder"
-                          : errno == ENXIO  ? "not a file"
-                                            : std::strerror(errno);
-        std::fprintf(stderr, "vitr: cannot open %s (%s); not checking for another copy.\n",
-                     path.c_str(), why);
+    bool busy = false;
+    instanceFd = vt::TakeLockFile(instanceLock.c_str(), false, 0600, &busy);
+    if (instanceFd >= 0) {
+        std::atexit(RemoveInstanceLock);
         return false;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return false;  // kept open (and locked) until the process ends
-    close(fd);
-    return true;
+    if (busy && errno == EWOULDBLOCK)
+        return true;
+    const char* why = busy              ? std::strerror(errno)
+                      : errno == ELOOP  ? "a symbolic link, which is not followed"
+                      : errno == EISDIR ? "a folder"
+                      : errno == ENXIO  ? "not a file"
+                                        : std::strerror(errno);
+    std::fprintf(stderr, "vitr: cannot %s %s (%s); not checking for another copy.\n",
+                 busy ? "lock" : "open", instanceLock.c_str(), why);
+    return false;
 }
 #endif
 

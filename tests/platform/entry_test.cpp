@@ -184,6 +184,34 @@ TEST_F(EntryTest, PreviousInstanceIsAnotherRunningCopy)
 }
 
 #ifdef VT_BUILD16
+// A copy that ends by itself takes its lock file along; one that is killed leaves it, and the
+// next copy takes it over as its own and removes it in turn.
+TEST_F(EntryTest, TheLockFileGoesWithACopyThatEnds)
+{
+    const std::string lock = home + "/vitr.lock";
+    struct stat st;
+    for (bool killed : {false, true}) {
+        Probe first = Start({"hold"}, home);
+        EXPECT_NE(Report(first).find("prev=0"), std::string::npos);
+        EXPECT_EQ(lstat(lock.c_str(), &st), 0) << "no lock while it runs";
+        if (killed) {
+            kill(first.pid, SIGKILL);
+            close(first.in);
+            close(first.out);
+            waitpid(first.pid, nullptr, 0);
+            EXPECT_EQ(lstat(lock.c_str(), &st), 0) << "a killed copy removes nothing";
+            Probe next = Start({"hold"}, home);
+            EXPECT_NE(Report(next).find("prev=0"), std::string::npos) << "not taken over";
+            EXPECT_EQ(Finish(next), 7);
+        } else {
+            EXPECT_EQ(Finish(first), 7);
+        }
+        EXPECT_NE(lstat(lock.c_str(), &st), 0) << (killed ? "after the next copy" : "left behind");
+    }
+}
+#endif
+
+#ifdef VT_BUILD16
 // A lock that is not a regular file is not used: the copy starts at once, checks for no
 // other copy and says so. A link is not followed: nothing is made or locked at its target.
 TEST_F(EntryTest, LockThatIsNotAFileIsNeverWaitedOn)

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,6 +131,60 @@ TEST_F(NotAFileTest, HostOpenSaysWhyAndCreatesOnlyFiles)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     close(fd);
+}
+
+// Whether pid waits for an flock, as /proc/locks shows the waiters ("->").
+bool WaitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line, mark = "-> FLOCK", who = " " + std::to_string(pid) + " ";
+    while (std::getline(locks, line))
+        if (line.find(mark) != std::string::npos && line.find(who) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A copy waiting on a lock file while its holder removes it wins a lock on a file no longer
+// at the path: it must take the new file's lock instead, or two copies would hold "the" lock.
+TEST_F(KernelTest, ALockFileRemovedByItsHolderIsNeverHeldTwice)
+{
+    const std::string lock = home + "/x.lock";
+    bool busy = true;
+    int mine = vt::TakeLockFile(lock.c_str(), false, 0600, &busy);
+    ASSERT_GE(mine, 0);
+    EXPECT_FALSE(busy);
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(mine);  // a copy of its own, not a share in the holder's lock
+        int fd = vt::TakeLockFile(lock.c_str(), true, 0600);
+        char held = fd >= 0 && vt::NamesFile(lock.c_str(), fd) ? 'y' : 'n';
+        (void)!write(fromChild[1], &held, 1);
+        char c;
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    alarm(20);  // a hang ends the test here
+    while (!WaitsForALock(child))
+        usleep(1000);
+    vt::DropLockFile(lock.c_str(), mine);
+    char held = 0;
+    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y') << "the waiter holds a file no longer at the path";
+    errno = 0;
+    int again = vt::TakeLockFile(lock.c_str(), false, 0600, &busy);
+    EXPECT_EQ(again, -1) << "two holders of one lock";
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    if (again >= 0)
+        close(again);
+    (void)!write(toChild[1], "x", 1);
+    waitpid(child, nullptr, 0);
+    alarm(0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        close(fd);
 }
 
 TEST_F(KernelTest, CurrentDirectoryNeverOverflows)

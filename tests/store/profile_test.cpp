@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel/profile.h"
 #include "platform/turn.h"
 #include "platform/winapi.h"
@@ -344,6 +345,46 @@ TEST_F(Profile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile)
 }
 
 TEST_F(Profile, TwoWritersAtOnceLoseNoKey) { WritersAtOnce(0); }
+
+// A copy that ends removes the lock files it made, whether its writes were saved at once or
+// at the end of a turn; a lock another copy holds at that moment stays with that copy.
+TEST_F(Profile, LockFilesGoWithTheCopyThatMadeThem)
+{
+    const std::string lock = File() + ".lock";
+    int round = 0;
+    for (bool perTurn : {false, true})
+        for (bool heldElsewhere : {false, true}) {
+            const std::string value = std::to_string(++round);  // a new text is saved each time
+            int go[2], saved[2];
+            ASSERT_EQ(pipe(go), 0);
+            ASSERT_EQ(pipe(saved), 0);
+            pid_t child = fork();
+            if (child == 0) {
+                vt::LoopEndsTurns(perTurn);
+                WritePrivateProfileStringA("VITR", "XPOS", value.c_str(), INI);
+                vt::EndTurn();
+                (void)!write(saved[1], "s", 1);
+                char c;
+                (void)!read(go[0], &c, 1);
+                std::exit(0);
+            }
+            char c;
+            ASSERT_EQ(read(saved[0], &c, 1), 1);
+            struct stat st;
+            EXPECT_EQ(lstat(lock.c_str(), &st), 0) << "no lock file made";
+            int mine = heldElsewhere ? vt::TakeLockFile(lock.c_str(), false, 0644) : -1;
+            EXPECT_EQ(mine >= 0, heldElsewhere);
+            (void)!write(go[1], "g", 1);
+            waitpid(child, nullptr, 0);
+            EXPECT_EQ(lstat(lock.c_str(), &st) == 0, heldElsewhere)
+                << (perTurn ? "per turn" : "at once") << (heldElsewhere ? ", held" : "");
+            if (mine >= 0)
+                vt::DropLockFile(lock.c_str(), mine);
+            EXPECT_EQ(Get("VITR", "XPOS"), value);
+            for (int fd : {go[0], go[1], saved[0], saved[1]})
+                close(fd);
+        }
+}
 
 TEST_F(Profile, AFileChangedInPlaceIsReadAgain)
 {
