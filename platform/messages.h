@@ -1,4 +1,4 @@
-// What the libraries beneath the layer say (Qt, SDL, ALSA, FluidSynth) passes through one
+// What the libraries beneath the layer say (Qt, SDL, ALSA, FluidSynth, libwayland) passes through one
 // handler: the first message of each kind is written once on stderr under the program's
 // name, every later one of that kind is dropped. A library that reports every event (a
 // sound server gone, a note it cannot play) then says so once instead of flooding the
@@ -7,8 +7,8 @@
 
 namespace vt {
 
-// The program's name on those lines, and Qt's messages routed here; before the
-// application is made, so that what Qt says while it starts comes here too.
+// The program's name on those lines, and Qt's and libwayland's messages routed here; before
+// the application is made, so that what they say while it starts comes here too.
 void RouteLibraryMessages(const char* program);
 
 // One message of a library; kind tells apart what is said once (a level, a source).

@@ -1,11 +1,13 @@
 // The one handler of the libraries' messages (platform/messages.h).
 #include "platform/messages.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <unistd.h>
 
 #include <QString>
 #include <QtGlobal>
+#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -55,6 +57,26 @@ void FromQt(QtMsgType type, const QMessageLogContext&, const QString& text)
         LibraryMessage("Qt", kind, text.toUtf8().constData());
 }
 
+// libwayland-client's messages; the format tells one kind from another.
+void FromWayland(const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    LibraryMessage("wayland", format ? format : "", text);
+}
+
+// libwayland-client writes to stderr unless told otherwise, and Qt's Wayland plugin loads it
+// while it looks for a display, before the program could reach it. It is opened here first, so
+// that the plugin finds it loaded with the handler set; where it is not installed no plugin
+// can use it, and the program needs it nowhere else.
+void RouteWaylandMessages()
+{
+    using Handler = void (*)(const char*, va_list);
+    if (void* wayland = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL))
+        if (auto set = reinterpret_cast<void (*)(Handler)>(dlsym(wayland, "wl_log_set_handler_client")))
+            set(FromWayland);
+}
+
 }  // namespace
 
 void RouteLibraryMessages(const char* name)
@@ -64,6 +86,7 @@ void RouteLibraryMessages(const char* name)
         The().program = name;
     }
     qInstallMessageHandler(FromQt);
+    RouteWaylandMessages();
 }
 
 void LibraryMessage(const char* library, const char* kind, const char* text)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,8 @@ struct HeldMessage {
 
 bool findingDisplay = false;
 QtMessageHandler qtHandler = nullptr;
+// libwayland says why each display it tries cannot be reached; the search expects that.
+std::optional<vt::ExpectedLibraryMessages> waylandSearch;
 std::vector<HeldMessage>& Held()
 {
     static std::vector<HeldMessage> held;
@@ -197,12 +200,14 @@ void WhileFindingDisplay(QtMsgType type, const QMessageLogContext& context, cons
 void BeginFindingDisplay()
 {
     findingDisplay = true;
+    waylandSearch.emplace("wayland");
     qtHandler = qInstallMessageHandler(WhileFindingDisplay);
 }
 
 void DisplayFound()
 {
     findingDisplay = false;
+    waylandSearch.reset();
     qInstallMessageHandler(qtHandler);
     for (const HeldMessage& m : Held()) {
         QMessageLogContext context(nullptr, 0, nullptr,
