@@ -441,6 +441,21 @@ class Sixteen(Session):
         self.assertEqual(second.windows(), [])
         self.assertIsNone(first.proc.poll())
 
+    def test_a_copy_that_ends_leaves_no_lock_file(self):
+        for end in ("exit command", "SIGTERM"):
+            prog = self.start(VITR)
+            w = self.frame(prog)
+            self.assertTrue(os.path.exists(os.path.join(self.home, "vitr.lock")), end)
+            if end == "SIGTERM":
+                prog.proc.terminate()
+            else:
+                self.menu(prog, w, "g", "x")  # ゲーム > Vitrelの終了
+            prog.proc.wait(10)
+            self.assertEqual(prog.proc.returncode, 0, end)
+            names = sorted(os.listdir(self.home))
+            self.assertIn("VITR.INI", names, end)  # its settings were saved under the lock
+            self.assertEqual([n for n in names if n.endswith(".lock")], [], end)
+
     def test_game_writes_hiscore1_and_leaves_vitr32_alone(self):
         other = self.start(VITR32)
         wo = self.frame(other)
