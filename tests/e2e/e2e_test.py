@@ -403,14 +403,18 @@ class Install(Session):
         prefix = os.path.join(self.home, "prefix")
         r = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], capture_output=True)
         self.assertEqual(r.returncode, 0, r.stderr.decode())
-        for f in ("bin/vitr32", "bin/vitr", "bin/vtreg", "share/applications/vitr32.desktop",
-                  "share/applications/vitr.desktop", "share/icons/hicolor/32x32/apps/vitrel.png",
-                  "share/vitrel/BLOCK.BMP"):
+        # The folders the build was configured with (the package's build lays out a game).
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            cache = dict(re.findall(r"(?m)^(\w+):\w+=(.*)$", f.read()))
+        games, data = cache["VT_INSTALL_GAMEDIR"], cache["VT_INSTALL_DATADIR"]
+        for f in (games + "/vitr32", games + "/vitr", cache["CMAKE_INSTALL_BINDIR"] + "/vtreg",
+                  "share/applications/vitr32.desktop", "share/applications/vitr.desktop",
+                  "share/icons/hicolor/32x32/apps/vitrel.png", data + "/BLOCK.BMP"):
             self.assertTrue(os.path.exists(os.path.join(prefix, f)), f)
         with open(os.path.join(prefix, "share/icons/hicolor/32x32/apps/vitrel.png"), "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
         # Started from elsewhere, as a menu entry would, the launcher finds the pattern.
-        p = vtdrive.Program(self.display, os.path.join(prefix, "bin/vitr32"), "/", os.path.join(self.home, "user"))
+        p = vtdrive.Program(self.display, os.path.join(prefix, games, "vitr32"), "/", os.path.join(self.home, "user"))
         self.programs.append(p)
         w = self.frame(p)
         self.assertTrue(vtdrive.Field(PATTERN, w, 12, 9).is_field(p.shot(w[0])))
