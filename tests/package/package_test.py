@@ -1,6 +1,7 @@
 """Checks of the Debian package that tools/package built: Debian's own checkers, the icons,
-the man pages in English and Japanese, the dependencies, and the unpacked package started
-under Xvfb.
+the man pages in English and Japanese, the dependencies, the unpacked package started under
+Xvfb, and the package installed into this machine with apt, started from its menu entries,
+tested by autopkgtest, then removed and purged.
 
 The package folder comes from the environment: VT_PACKAGE_DIR (the .deb, the -dbgsym .deb
 and the .changes of one build)."""
@@ -8,6 +9,7 @@ and the .changes of one build)."""
 import glob
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -27,6 +29,8 @@ PACKAGE_DIR = os.environ.get("VT_PACKAGE_DIR", "")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 DESKTOP_FILES = ("vitr32.desktop", "vitr.desktop")
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+# Debian's General MIDI soundfont, a link the font packages set through update-alternatives.
+ALTERNATIVE = "/usr/share/sounds/sf2/default-GM.sf2"
 # A space between two characters outside ASCII: never right in Japanese text.
 SPACE_IN_JAPANESE = re.compile(r"[^\x00-\x7f] +[^\x00-\x7f]")
 
@@ -233,13 +237,24 @@ class Layout(Unpacked):
             for name in set(re.findall(rb"lib[A-Za-z0-9_+-]+(?:-[0-9.]+)?\.so\.[0-9]+", image)):
                 wanted["*/" + name.decode()] = "library " + name.decode()
         self.assertTrue(any(k.endswith("libSDL2_mixer-2.0.so.0") for k in wanted), wanted)
-        # The soundfont's path is compiled in, as the package's build configured it.
+        # The soundfonts' paths are compiled in, as the package's build configured them: the
+        # font Debian's alternative names, else TimGM6mb's. Either package will do.
         cache = glob.glob(os.path.join(PACKAGE_DIR, "vitrel-*", "obj-*", "CMakeCache.txt"))
         self.assertEqual(len(cache), 1, cache)
         with open(cache[0]) as f:
-            m = re.search(r"(?m)^VT_SOUNDFONT:FILEPATH=(.+)$", f.read())
+            text = f.read()
+        m = re.search(r"(?m)^VT_SOUNDFONT:FILEPATH=(.+)$", text)
         self.assertIsNotNone(m)
         wanted[m.group(1)] = "the General MIDI soundfont"
+        m = re.search(r"(?m)^VT_SOUNDFONT_ALTERNATIVE:FILEPATH=(.*)$", text)
+        self.assertEqual(m.group(1) if m else None, ALTERNATIVE)
+        groups = [[a.split()[0] for a in d.split("|")] for d in self.field("Depends").split(",")]
+        self.assertIn(["timgm6mb-soundfont", "sf2-soundfont-gm"], groups)
+        r = run("dpkg", "-S", os.path.realpath(ALTERNATIVE))
+        self.assertEqual(r.returncode, 0, "the alternative names no packaged font")
+        owner = r.stdout.decode().split(":")[0]
+        provides = run("dpkg-query", "-W", "-f", "${Package} ${Provides}", owner).stdout.decode()
+        self.assertRegex(provides, r"\bsf2-soundfont-gm\b")
         wanted["*/platforms/libqxcb.so"] = "Qt's X11 platform plugin"
         wanted["*/ipag.ttf"] = "the IPA Gothic font"
         wanted["*/DejaVuSans.ttf"] = "the DejaVu Sans font of the English interface"
@@ -319,6 +334,10 @@ class Started(Unpacked):
         self.assertGreater(peak(raw, a, a + BYTES_PER_SECOND // 2), 1000,
                            "the music from the package's data")
         self.assertIsNone(self.prog.proc.poll())
+        fd = "/proc/%d/fd" % self.prog.proc.pid
+        self.assertIn(os.path.realpath(ALTERNATIVE),
+                      {os.path.realpath(os.path.join(fd, n)) for n in os.listdir(fd)},
+                      "the music is read from the font Debian's alternative names")
         self.assertIn("registry.db", os.listdir(self.home), "the settings went to VT_HOME")
 
     def test_launcher_makes_a_relative_pattern_path_absolute(self):
@@ -360,5 +379,158 @@ class Started(Unpacked):
                         .is_field(self.prog.shot(w[0])), "the pattern named --help is drawn")
 
 
+# The PATH of a Debian user's session, where the menu entries' commands are looked up.
+USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+# Caches that other packages' triggers keep over the folders of every package.
+TRIGGER_CACHES = ("icon-theme.cache", "mimeinfo.cache")
+# Exit status of a run whose checks were skipped (CTest's SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def as_root():
+    """The command prefix that runs a command as root: none as root, sudo where it needs no
+    password; None where neither is there."""
+    if os.geteuid() == 0:
+        return []
+    if shutil.which("sudo") and run("sudo", "-n", "true").returncode == 0:
+        return ["sudo", "-n"]
+    return None
+
+
+def entries(folders):
+    """What the folders hold, one level down."""
+    return {os.path.join(f, n) for f in folders if os.path.isdir(f) for n in os.listdir(f)}
+
+
+def deb_paths():
+    """The paths the .deb holds, "/" for its top."""
+    lines = run("dpkg-deb", "-c", deb()).stdout.decode().splitlines()
+    return {"/" + os.path.normpath(line.split(None, 5)[5].split(" -> ")[0]).lstrip("./")
+            for line in lines}
+
+
+def exec_line(entry):
+    """The command of a desktop entry's Exec key, started with no file: its field codes
+    dropped, %% kept as %."""
+    with open(entry, encoding="utf-8") as f:
+        keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    return [a.replace("%%", "%") for a in shlex.split(keys["Exec"])
+            if not re.fullmatch(r"%[fFuUdDnNickvm]", a)]
+
+
+class Installed(unittest.TestCase):
+    """The .deb installed with apt into this machine as a user would, then removed and purged:
+    afterwards no file of it is left, nor anything dpkg knows of it. Needs root or a sudo
+    without password; a machine that has the package installed already is left alone."""
+
+    def setUp(self):
+        self.root = as_root()
+        if self.root is None:
+            self.skipTest("installing the package needs root or a sudo without password; "
+                          "this user has neither, so the installed package is NOT tested")
+        if self.installed():
+            self.skipTest("vitrel is installed on this machine already; the test would purge "
+                          "it, so the installed package is NOT tested")
+        self.display = vtdrive.Display()
+        self.tmp = tempfile.mkdtemp(prefix="vt-package-installed-")
+
+    def tearDown(self):
+        self.display.close()
+        vtdrive.remove(self.tmp)
+        if self.installed():
+            self.sudo("apt-get", "purge", "-y", "-qq", "vitrel")
+
+    def sudo(self, *args):
+        r = run(*(self.root + ["env", "DEBIAN_FRONTEND=noninteractive"] + list(args)))
+        self.assertEqual(r.returncode, 0, "%s: %s" % (" ".join(args), (r.stdout + r.stderr).decode()))
+        return r
+
+    def installed(self):
+        r = run("dpkg-query", "-W", "-f", "${db:Status-Status}", "vitrel")
+        return r.returncode == 0 and r.stdout.decode() not in ("", "not-installed")
+
+    def before_install(self):
+        """What the machine holds where the package will put its files: the paths of the
+        package that are there already (/usr, /usr/games ...), and the entries of the folders
+        that hold the package's paths."""
+        paths = deb_paths()
+        folders = {os.path.dirname(p) for p in paths if os.path.isdir(os.path.dirname(p))}
+        return {p for p in paths if os.path.lexists(p)}, folders, entries(folders)
+
+    def purge_leaves_nothing(self, before):
+        there, folders, held = before
+        listed = set(run("dpkg", "-L", "vitrel").stdout.decode().split("\n")) - {"", "/."}
+        self.assertLessEqual(deb_paths() - {"/"}, listed, "dpkg lists every file of the .deb")
+        self.sudo("apt-get", "remove", "-y", "-qq", "vitrel")
+        self.assertFalse(os.path.lexists("/usr/games/vitr32"), "removed")
+        # With no configuration files dpkg may have forgotten it already; purge it all the same.
+        self.sudo("dpkg", "--purge", "vitrel")
+        self.assertFalse(self.installed())
+        self.assertEqual(glob.glob("/var/lib/dpkg/info/vitrel.*"), [], "dpkg forgot the package")
+        self.assertEqual(sorted(p for p in listed - there if os.path.lexists(p)), [],
+                         "every path of the package that was not there before is gone")
+        added = sorted(p for p in entries(folders) - held
+                       if os.path.basename(p) not in TRIGGER_CACHES)
+        self.assertEqual(added, [], "nothing new beside where the package's files were")
+        for folder in ("/etc/vitrel", "/var/games/vitrel", "/var/lib/vitrel"):
+            self.assertFalse(os.path.lexists(folder), folder)
+
+    def draws_its_field(self, argv, name):
+        home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
+        prog = vtdrive.Program(self.display, argv[0], home, home, argv[1:])
+        try:
+            w = prog.wait_window(r"^Vitrel - ", 20)
+            self.assertEqual(w[1], "Vitrel - 初級")
+            field = vtdrive.Field(vtdrive.Pattern("/usr/share/games/vitrel/BLOCK.BMP"), w, 12, 9)
+            end = time.time() + 5
+            while not field.is_field(prog.shot(w[0])) and time.time() < end:
+                time.sleep(0.1)
+            self.assertTrue(field.is_field(prog.shot(w[0])), "%s draws its field" % name)
+        finally:
+            prog.stop()
+
+    def test_installed_from_its_menu_entries_and_purged_without_a_trace(self):
+        before = self.before_install()
+        self.sudo("apt-get", "install", "-y", "-qq", "--no-install-recommends", os.path.abspath(deb()))
+        for prog in ("vitr32", "vitr"):
+            with self.subTest(program=prog):
+                argv = exec_line("/usr/share/applications/%s.desktop" % prog)
+                self.assertEqual(argv[0], prog)
+                argv[0] = shutil.which(argv[0], path=USER_PATH)
+                self.assertEqual(argv[0], "/usr/games/" + prog)
+                self.draws_its_field(argv, prog)
+                r = run(argv[0], "--help", env=dict(os.environ, VT_HOME=self.tmp))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(r.stdout.decode().startswith("Usage: %s " % prog), r.stdout)
+        r = run("/usr/bin/vtreg", "--help", env=dict(os.environ, VT_HOME=self.tmp))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"VTREG QUERY", r.stdout)
+        self.purge_leaves_nothing(before)
+
+    def test_autopkgtest_of_the_installed_package(self):
+        # The tests and their driver from the package's source; autopkgtest installs the .deb
+        # and the tests' dependencies with apt on this machine (its null testbed).
+        before = self.before_install()
+        source = os.path.join(self.tmp, "source")
+        built = the_one("vitrel-*/")
+        for part in ("debian/tests", "tests/e2e"):
+            shutil.copytree(os.path.join(built, part), os.path.join(source, part))
+        for part in ("debian/control", "debian/changelog", "debian/source/format"):
+            os.makedirs(os.path.dirname(os.path.join(source, part)), exist_ok=True)
+            shutil.copy(os.path.join(built, part), os.path.join(source, part))
+        out = os.path.join(self.tmp, "autopkgtest")
+        r = run(*(self.root + ["autopkgtest", "--no-built-binaries", "--output-dir", out,
+                                source + "/", os.path.abspath(deb()), "--", "null"]))
+        log = (r.stdout + r.stderr).decode("utf-8", "replace")
+        self.assertEqual(r.returncode, 0, log[-6000:])
+        with open(os.path.join(out, "summary")) as f:
+            self.assertRegex(f.read(), r"(?m)^smoke +PASS")
+        self.assertTrue(self.installed(), "autopkgtest tested the installed .deb")
+        self.purge_leaves_nothing(before)
+
+
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[1:])
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[1:], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if result.skipped else 0)
