@@ -479,6 +479,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     {
         vt::OwnerLock lock(owner);
         vt::SendMenuSelect(owner, 0, MF_POPUP, menu);
+        vt::MakeTransientFor(qm, owner);
         qm->popup(QPoint(x, y));
         auto session = std::make_shared<vt::MenuSession>(menu, &track);
         session->owner = owner;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -114,6 +115,14 @@ QWidget* BoxParent(HWND owner)
 {
     QWidget* w = WindowWidget(TopLevelOf(owner));
     return w && w->isVisible() ? w : nullptr;
+}
+
+void MakeTransientFor(QWidget* box, HWND owner)
+{
+    QWidget* parent = BoxParent(owner);
+    box->winId();  // its window, made now, shows with the parent set
+    if (QWindow* w = box->windowHandle())
+        w->setTransientParent(parent ? parent->windowHandle() : nullptr);
 }
 
 OwnerLock::OwnerLock(HWND owner) : owner_(TopLevelOf(owner))

@@ -1,7 +1,11 @@
 // Every modal box keeps the program's timers running and keeps mouse input from its owner.
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QWindow>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/platform/ui_fixture.h"
 
@@ -36,14 +40,10 @@ struct ModalCase {
     std::function<void(const vt::test::Modal&)> close;
 };
 
-class ModalTest : public UiTest {};
-
-TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
+// One of each kind of box, owned by the window it is given; file receives a chosen name.
+std::vector<ModalCase> EachKind(HMENU popup, char (&file)[256])
 {
-    HWND frame = Frame();
-    HMENU popup = LoadMenuA(nullptr, "T_POPUP");
-    char file[256] = "";
-    const ModalCase cases[] = {
+    return {
         {"message box", [](HWND o) { MessageBoxA(o, kCpMessage, kCpCaption, MB_OK); },
          [](const vt::test::Modal& m) { m.Press(IDOK); }},
         {"dialog", [](HWND o) { DialogBoxParamA(nullptr, "T_DIALOG", o, EndingProc, 0); },
@@ -63,7 +63,28 @@ TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
          },
          [](const vt::test::Modal& m) { m.Cancel(); }},
     };
-    for (const ModalCase& c : cases) {
+}
+
+// The box's own window: the one shown besides the owner's.
+QWindow* BoxWindow(QWindow* owner)
+{
+    QWindow* box = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w != owner) {
+            EXPECT_EQ(box, nullptr) << "one box at a time";
+            box = w;
+        }
+    return box;
+}
+
+class ModalTest : public UiTest {};
+
+TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
+{
+    HWND frame = Frame();
+    HMENU popup = LoadMenuA(nullptr, "T_POPUP");
+    char file[256] = "";
+    for (const ModalCase& c : EachKind(popup, file)) {
         SCOPED_TRACE(c.name);
         SeenLog().clear();
         ASSERT_NE(SetTimer(frame, 7, 10, nullptr), 0u);
@@ -94,6 +115,37 @@ TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
         Click(frame);
         Pump(5);
         EXPECT_EQ(Messages(WM_LBUTTONDOWN, frame).size(), 1u);
+    }
+    DestroyMenu(popup);
+}
+
+// Every box is transient for its owner's top-level window, so that a compositor that places
+// windows itself (Wayland) places it over the owner and keeps it there; a child window's box
+// belongs to its frame.
+TEST_F(ModalTest, EachBoxIsTransientForItsOwnersWindow)
+{
+    HWND frame = Frame();
+    HWND child = Child(frame);
+    QWindow* frameWindow = vt::ClientWidget(frame)->window()->windowHandle();
+    ASSERT_NE(frameWindow, nullptr);
+    HMENU popup = LoadMenuA(nullptr, "T_POPUP");
+    char file[256] = "";
+    for (HWND owner : {frame, child}) {
+        for (const ModalCase& c : EachKind(popup, file)) {
+            SCOPED_TRACE(std::string(c.name) + (owner == child ? " of the child" : " of the frame"));
+            QWindow* parent = nullptr;
+            bool seen = false;
+            vt::test::OnNextModal([&](const vt::test::Modal& m) {
+                if (QWindow* box = BoxWindow(frameWindow)) {
+                    seen = true;
+                    parent = box->transientParent();
+                }
+                c.close(m);
+            });
+            c.open(owner);
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(parent, frameWindow);
+        }
     }
     DestroyMenu(popup);
 }
