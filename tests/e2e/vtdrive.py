@@ -94,6 +94,8 @@ def first_line(fd, who):
 class Display:
     """An Xvfb of its own on a free display, without a window manager."""
 
+    platform = "xcb"  # Qt's platform plugin for it
+
     def __init__(self, width=1280, height=1024):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
@@ -106,6 +108,7 @@ class Display:
     def env(self):
         e = dict(os.environ)
         e["DISPLAY"] = self.name
+        e.pop("WAYLAND_DISPLAY", None)  # a developer's desktop session is not the test's
         return e
 
     def run(self, *args, check=True):
@@ -117,6 +120,105 @@ class Display:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+
+
+class Toplevel:
+    """A window as the compositor knows it: its client, its title and the window it is
+    transient for (another Toplevel, or None)."""
+
+    def __init__(self, client, index):
+        self.client, self.index, self.title, self.parent = client, index, "", None
+
+    def __eq__(self, other):  # the same window, read again
+        return isinstance(other, Toplevel) and other.index == self.index
+
+    def __repr__(self):
+        return "%r%s" % (self.title, " over %r" % self.parent.title if self.parent else "")
+
+
+class Weston:
+    """A Weston of its own with the headless backend and the desktop shell, in a runtime
+    folder of its own. It logs every request of its clients (the proto scope), so a test reads
+    what a program asked of the compositor: each window's title and the window it is made
+    transient for (xdg_toplevel.set_parent). The display is named by the socket's whole path,
+    so a program may keep the runtime folder of its own desktop (a session bus's)."""
+
+    platform = "wayland"
+    REQUEST = re.compile(r"\[proto\] client (0x[0-9a-f]+) rq (\w+)@(\d+)\.(\w+)\((.*)\)$")
+
+    def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="vt-e2e-weston-")
+        self.log = os.path.join(self.runtime, "weston.log")
+        self.name = os.path.join(self.runtime, "wayland-vt")
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"):
+            env.pop(name, None)
+        self.proc = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--socket=wayland-vt", "--idle-time=0",
+             "--log=" + self.log, "--logger-scopes=log,proto"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=ends_with_parent)
+        # Clients may connect once the socket is there; they wait in its queue until the
+        # compositor's loop runs.
+        end = time.time() + 20
+        while not os.path.exists(self.name):
+            if self.proc.poll() is not None or time.time() > end:
+                self.close()
+                raise RuntimeError("weston did not start: " + self.tail())
+            time.sleep(0.05)
+
+    def env(self):
+        e = dict(os.environ)
+        e.pop("DISPLAY", None)
+        e["WAYLAND_DISPLAY"] = self.name
+        return e
+
+    def tail(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()[-2000:]
+        except OSError:
+            return ""
+
+    def requests(self):
+        """Every request of the clients so far, in order: (client, interface, object id,
+        request, arguments as logged)."""
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = self.REQUEST.search(line.rstrip("\n"))
+                if m:
+                    yield m.groups()
+
+    def toplevels(self):
+        """Every xdg_toplevel made so far, in order, as the log says."""
+        out, live = [], {}
+        for client, iface, oid, request, args in self.requests():
+            if request == "get_toplevel":
+                t = Toplevel(client, len(out))
+                live[(client, re.search(r"new id xdg_toplevel@(\d+)", args).group(1))] = t
+                out.append(t)
+                continue
+            t = live.get((client, oid)) if iface == "xdg_toplevel" else None
+            if t is None:
+                continue
+            if request == "set_title":
+                t.title = re.match(r'"(.*)"$', args).group(1)
+            elif request == "set_parent":
+                p = re.match(r"xdg_toplevel@(\d+)$", args)
+                t.parent = live.get((client, p.group(1))) if p else None
+            elif request == "destroy":
+                del live[(client, oid)]
+        return out
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class Program:
@@ -133,7 +235,7 @@ class Program:
         env["LANG"] = "C.UTF-8"
         env.update(language or {})
         env["SDL_AUDIODRIVER"] = "dummy"
-        env["QT_QPA_PLATFORM"] = "xcb"
+        env["QT_QPA_PLATFORM"] = display.platform
         env.pop("QT_QPA_PLATFORMTHEME", None)
         # The program's own output goes to a file: a pipe nobody reads could stall it.
         self.log = tempfile.NamedTemporaryFile(prefix="vt-e2e-out-", delete=False)
@@ -510,6 +612,40 @@ class Accessibility:
                     return w
             time.sleep(0.1)
         raise AssertionError("no window named %r on the accessibility bus: %r" % (pattern, seen))
+
+    def press(self, prog, pattern, role="menu item", window=None, timeout=5.0):
+        """Does the first action of the first object of the role whose name matches (a menu
+        item's Press, a button's click), as a screen reader's user does: with no keyboard or
+        pointer, on any display. window: a pattern of the top-level window to look in."""
+        Atspi = self.Atspi
+
+        def find(acc, depth=0):
+            if acc.get_role_name() == role and re.search(pattern, acc.get_name() or ""):
+                return acc
+            for i in range(acc.get_child_count() if depth < 12 else 0):
+                c = acc.get_child_at_index(i)
+                found = c is not None and find(c, depth + 1)
+                if found:
+                    return found
+            return None
+
+        end = time.time() + timeout
+        while time.time() < end:
+            app = self.application(prog)
+            try:
+                for i in range(app.get_child_count()):
+                    top = app.get_child_at_index(i)
+                    if top is None or not top.get_state_set().contains(Atspi.StateType.SHOWING):
+                        continue
+                    if window and not re.search(window, top.get_name() or ""):
+                        continue
+                    target = find(top)
+                    if target and Atspi.Action.do_action(target, 0):
+                        return
+            except self.GLib.Error:
+                pass  # something closed while it was read: read again
+            time.sleep(0.1)
+        raise AssertionError("nothing to press: %s %r in %r" % (role, pattern, window))
 
     def wait_gone(self, prog, pattern, timeout=5.0):
         end = time.time() + timeout
