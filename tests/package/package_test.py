@@ -531,6 +531,8 @@ class Installed(unittest.TestCase):
 
 if __name__ == "__main__":
     result = unittest.main(argv=[sys.argv[0]] + sys.argv[1:], exit=False).result
+    for test, reason in result.skipped:
+        print("NOT RUN: %s: %s" % (test.id(), reason), file=sys.stderr)
     if not result.wasSuccessful():
         sys.exit(1)
     sys.exit(SKIPPED if result.skipped else 0)
