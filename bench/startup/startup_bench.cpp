@@ -3,7 +3,9 @@
 // memory 2 s after exec, and the processor time the process used by then (all threads, user
 // and system; it idles after its first frame, and this figure moves much less than the
 // wall-clock one when other work loads the machine), and that of its UI thread up to the
-// first frame.
+// first frame, and the time that thread spent blocked up to then (neither running nor waiting
+// for a processor: waiting for a lock, the X server, a bus), which shows what it waited for
+// apart from the machine's load.
 //
 // The cases run interleaved, one start of each per round, the order rotated every round, so
 // that a slow spell of the machine weighs on every case alike. Each figure is a median of the
@@ -44,12 +46,17 @@ using Clock = std::chrono::steady_clock;
 
 Server server;
 
-// The processor time a thread of a process has had so far, from the scheduler's count.
-double ThreadCpuSeconds(pid_t pid, pid_t tid)
+// The scheduler's count for a thread of a process so far: the time it ran and the time it
+// waited for a processor; false if it cannot be read.
+bool ThreadSched(pid_t pid, pid_t tid, double& runSeconds, double& queuedSeconds)
 {
     std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
-    long long ns = -1;
-    return f >> ns ? ns / 1e9 : -1;
+    long long run = -1, queued = -1;
+    if (!(f >> run >> queued))
+        return false;
+    runSeconds = run / 1e9;
+    queuedSeconds = queued / 1e9;
+    return true;
 }
 
 Window FindWindow(pid_t pid) { return FindWindowOf(server.dpy, pid); }
@@ -111,13 +118,15 @@ struct Case {
     std::vector<double> uiCpuSeconds;
     std::vector<std::string> env = {};  // for Launch
     const char* against = "minimal";    // the case its ratios are taken against
+    std::vector<double> uiBlockedSeconds = {};
 };
 
 struct Result {
     double seconds = -1;
     long rssKb = -1;
     double cpuSeconds = -1;
-    double uiCpuSeconds = -1;  // the main thread's, up to the first frame
+    double uiCpuSeconds = -1;      // the main thread's, up to the first frame
+    double uiBlockedSeconds = -1;  // the main thread's time blocked, up to the first frame
 };
 
 // Starts the program, waits until the wanted colour shows at the probe point, and reads its
@@ -140,7 +149,12 @@ Result RunOnce(const Case& c, bool cleanEnd = false)
             w = FindWindow(pid);
         if (w && PixelFromBottom(w, c.probeX, c.probeUp) == c.colour) {
             r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-            r.uiCpuSeconds = ThreadCpuSeconds(pid, pid);
+            double run, queued;
+            if (ThreadSched(pid, pid, run, queued)) {
+                r.uiCpuSeconds = run;
+                // From the fork: the fork and exec count alike for every case.
+                r.uiBlockedSeconds = std::max(0.0, r.seconds - run - queued);
+            }
             break;
         }
         usleep(1000);
@@ -290,22 +304,24 @@ int main(int argc, char** argv)
             cases[i].rssKb.push_back((double)got[i].rssKb);
             cases[i].cpuSeconds.push_back(got[i].cpuSeconds);
             cases[i].uiCpuSeconds.push_back(got[i].uiCpuSeconds);
+            cases[i].uiBlockedSeconds.push_back(got[i].uiBlockedSeconds);
         }
     }
 
     printf("%d rounds, interleaved, order rotated each round; medians (min..max)\n", rounds);
-    printf("%-10s %22s %22s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB", "CPU by 2 s ms",
-           "UI CPU to frame ms");
+    printf("%-10s %22s %22s %22s %22s %22s\n", "case", "exec to first frame ms", "RSS at 2 s MB", "CPU by 2 s ms",
+           "UI CPU to frame ms", "UI blocked to frame ms");
     for (const Case& c : cases) {
-        double tl, th, rl, rh, cl, ch, ul, uh;
+        double tl, th, rl, rh, cl, ch, ul, uh, bl, bh;
         Range(c.seconds, tl, th);
         Range(c.rssKb, rl, rh);
         Range(c.cpuSeconds, cl, ch);
         Range(c.uiCpuSeconds, ul, uh);
-        printf("%-10s %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f) %7.0f (%5.0f..%5.0f) %7.1f (%5.1f..%5.1f)\n", c.name,
-               Median(c.seconds) * 1000, tl * 1000, th * 1000, Median(c.rssKb) / 1024, rl / 1024, rh / 1024,
+        Range(c.uiBlockedSeconds, bl, bh);
+        printf("%-10s %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f) %7.0f (%5.0f..%5.0f) %7.1f (%5.1f..%5.1f) %7.1f (%5.1f..%5.1f)\n",
+               c.name, Median(c.seconds) * 1000, tl * 1000, th * 1000, Median(c.rssKb) / 1024, rl / 1024, rh / 1024,
                Median(c.cpuSeconds) * 1000, cl * 1000, ch * 1000, Median(c.uiCpuSeconds) * 1000, ul * 1000,
-               uh * 1000);
+               uh * 1000, Median(c.uiBlockedSeconds) * 1000, bl * 1000, bh * 1000);
     }
     printf("median of per-round ratios against the minimal window (min..max):\n");
     using Figure = std::vector<double> Case::*;
@@ -354,6 +370,20 @@ int main(int argc, char** argv)
                 Range(r, lo, hi);
                 printf("  %-52s %5.2f (%4.2f..%4.2f)  %s\n", row.label, Median(r), lo, hi, row.target);
             }
+    // Blocked time is often near zero for the minimal window: a difference says more than a ratio.
+    printf("UI thread blocked up to the first frame, ms beyond the minimal window's (median of per-round differences, min..max):\n");
+    for (const Case& c : cases) {
+        const Case* m = named(c.against);
+        if (m == &c || !m || c.uiBlockedSeconds.size() != m->uiBlockedSeconds.size())
+            continue;
+        std::vector<double> d;
+        for (size_t i = 0; i < c.uiBlockedSeconds.size(); i++)
+            if (c.uiBlockedSeconds[i] >= 0 && m->uiBlockedSeconds[i] >= 0)
+                d.push_back((c.uiBlockedSeconds[i] - m->uiBlockedSeconds[i]) * 1000);
+        double lo, hi;
+        Range(d, lo, hi);
+        printf("  %-10s %+6.1f (%+.1f..%+.1f)\n", c.name, Median(d), lo, hi);
+    }
     std::error_code ec;
     if (!quietDir.empty())
         std::filesystem::remove_all(quietDir, ec);
