@@ -1,4 +1,4 @@
-// Inside the private profiles (profile.cpp), for tests.
+// Inside the private profiles, for tests and the fuzz targets.
 #pragma once
 
 #include <string>

@@ -4,4 +4,9 @@
 list(APPEND VT_KERNEL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profilecache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profilelines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profilesave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profilesync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profiletext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wsprintf.cpp)
