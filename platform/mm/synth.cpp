@@ -476,23 +476,44 @@ void DeleteSynth()
     fs = Synth();
 }
 
-// A new player for the open tune, at its start. The caller holds the lock.
-bool NewPlayer()
+// The helpers below are called with the lock held.
+void DeletePlayer()
 {
     if (player)
         Lib().delete_fluid_player(player);
-    player = Lib().new_fluid_player(fs.synth);
-    if (!player)
-        return false;
-    if (Lib().fluid_player_add_mem(player, tune.data(), tune.size()) != FLUID_OK) {
-        Lib().delete_fluid_player(player);
-        player = nullptr;
-        return false;
-    }
+    player = nullptr;
+}
+
+// The open tune at its start, not running.
+void AtStart()
+{
     frames = 0;
     up.Reset();
     ended = false;
     running = false;
+}
+
+// No tune open, nor a player of one.
+void CloseTune()
+{
+    DeletePlayer();
+    tune.clear();
+    tunePrograms.clear();
+    running = false;
+}
+
+// A new player for the open tune, at its start.
+bool NewPlayer()
+{
+    DeletePlayer();
+    player = Lib().new_fluid_player(fs.synth);
+    if (!player)
+        return false;
+    if (Lib().fluid_player_add_mem(player, tune.data(), tune.size()) != FLUID_OK) {
+        DeletePlayer();
+        return false;
+    }
+    AtStart();
     return true;
 }
 
@@ -510,12 +531,7 @@ void StopSynth()
     Lib().Mix_HookMusic(nullptr, nullptr);
     {
         std::lock_guard<std::mutex> g(lock);
-        if (player)
-            Lib().delete_fluid_player(player);
-        player = nullptr;
-        tune.clear();
-        tunePrograms.clear();
-        running = false;
+        CloseTune();
     }
     DeleteSynth();
     CloseFont();
@@ -538,9 +554,7 @@ bool SynthOpen(const unsigned char* data, size_t size, double seconds,
             return false;
     }
     std::lock_guard<std::mutex> g(lock);
-    if (player)
-        Lib().delete_fluid_player(player);
-    player = nullptr;
+    DeletePlayer();
     if (fs.synth && !fs.allPresets) {
         // A synthesizer read for another tune's presets is made again when this one plays.
         const std::set<int> wanted = ProgramsOf(programs);
@@ -552,10 +566,7 @@ bool SynthOpen(const unsigned char* data, size_t size, double seconds,
     tune.assign(data, data + size);
     tunePrograms = programs;
     endFrames = seconds > 0 ? static_cast<unsigned long long>(seconds * rate) : 0;
-    frames = 0;
-    up.Reset();
-    ended = false;
-    running = false;
+    AtStart();
     return true;
 }
 
@@ -598,12 +609,7 @@ bool Prepare()
 void SynthClose()
 {
     std::lock_guard<std::mutex> g(lock);
-    if (player)
-        Lib().delete_fluid_player(player);
-    player = nullptr;
-    tune.clear();
-    tunePrograms.clear();
-    running = false;
+    CloseTune();
     if (fs.synth)
         Lib().fluid_synth_all_sounds_off(fs.synth, -1);
     SoundMayHaveEnded();
@@ -614,11 +620,7 @@ void SynthRewind()
     SoundMayHaveEnded();
     std::lock_guard<std::mutex> g(lock);
     if (!player) {
-        // Not played yet: it is at its start.
-        frames = 0;
-        up.Reset();
-        ended = false;
-        running = false;
+        AtStart();  // not played yet: only the counts go back
         return;
     }
     Lib().fluid_synth_all_sounds_off(fs.synth, -1);
