@@ -896,75 +896,89 @@ void CloseAtExit() { VtRegCloseHive(); }
 
 // --- Opening --------------------------------------------------------------------------------
 
-// The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
-// look for the folder again. On failure *error says why.
-sqlite3* OpenHive(LONG* error)
+// The hive's place as it is now, a damaged hive or one not ours moved aside first (where
+// that is on).
+Verdict Examine(const Place& place)
 {
-    *error = ERROR_SUCCESS;
-    if (hive)
-        return hive;
-    const Place place = HivePlace();
     Verdict v = Inspect(place);
     for (int tries = 0; moveAside && v.movable && tries < 3; tries++) {
         if (!MoveAsideAndSay(place, &v))
             break;
         v = Inspect(place);
     }
-    if (v.found == Found::Fault) {
-        const std::string file =
-            v.fault == VtHiveFault::FolderUnusable ? place.folder : place.file + v.suffix;
-        lastTrouble = {v.fault, file, v.what};
-        SayUnusable(file, v);
-        *error = v.error;
-        return nullptr;
+    return v;
+}
+
+// A hive that cannot be used, as Examine found it: kept as the last trouble and said.
+LONG Unusable(const Place& place, const Verdict& v)
+{
+    const std::string file =
+        v.fault == VtHiveFault::FolderUnusable ? place.folder : place.file + v.suffix;
+    lastTrouble = {v.fault, file, v.what};
+    SayUnusable(file, v);
+    return v.error;
+}
+
+// An open that failed with e: db closed and the cause kept; the error the call returns.
+// SQLite tells a file it may not make (or a log, or shared memory beside it) from one that is
+// missing only by the last open it tried: the folder is asked.
+LONG OpenFailed(sqlite3* db, const Place& place, LONG e)
+{
+    if (db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) {
+        // a link put in the hive's place since it was looked at
+        lastTrouble = {VtHiveFault::NotAHive, place.file, LINK};
+        e = ERROR_BADDB;
+    } else {
+        if (e == ERROR_PATH_NOT_FOUND && access(place.folder.c_str(), F_OK) == 0 &&
+            access(place.folder.c_str(), W_OK | X_OK) != 0)
+            e = ErrorOfErrno(errno);
+        Trouble(e, e == ERROR_PATH_NOT_FOUND || e == ERROR_DISK_FULL ? place.folder
+                                                                     : place.file);
     }
+    sqlite3_close_v2(db);
+    return e;
+}
+
+// The database at the hive's place (made when missing), if it holds our tables or none;
+// else null, with *error.
+sqlite3* OpenDatabase(const Place& place, bool missing, Schema* schema, LONG* error)
+{
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-    if (v.found == Found::Missing)
+    if (missing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
-    // The cause of a failure here; SQLite tells a file it may not make (or a log, or
-    // shared memory beside it) from one that is missing only by the last open it tried:
-    // the folder is asked.
-    const auto failed = [&](LONG e) {
-        if (db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) {
-            // a link put in the hive's place since it was looked at
-            lastTrouble = {VtHiveFault::NotAHive, place.file, LINK};
-            e = ERROR_BADDB;
-        } else {
-            if (e == ERROR_PATH_NOT_FOUND && access(place.folder.c_str(), F_OK) == 0 &&
-                access(place.folder.c_str(), W_OK | X_OK) != 0)
-                e = ErrorOfErrno(errno);
-            Trouble(e, e == ERROR_PATH_NOT_FOUND || e == ERROR_DISK_FULL ? place.folder
-                                                                         : place.file);
-        }
-        sqlite3_close_v2(db);
-        return e;
-    };
     if (int rc = sqlite3_open_v2(place.open.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
-        *error = failed(db ? LastError(db) : ErrorOf(rc));
+        *error = OpenFailed(db, place, db ? LastError(db) : ErrorOf(rc));
         return nullptr;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
-    Schema schema = SchemaOf(db);
-    if (schema == Schema::Foreign || schema == Schema::Unreadable) {
+    *schema = SchemaOf(db);
+    if (*schema == Schema::Foreign || *schema == Schema::Unreadable) {
         // Another program's tables or damaged pages since it was looked at; or the hive
         // could not be read here.
         LONG e = LastError(db);
-        *error = failed(e == ERROR_SUCCESS ? ERROR_BADDB : e);
+        *error = OpenFailed(db, place, e == ERROR_SUCCESS ? ERROR_BADDB : e);
         return nullptr;
     }
-    // A commit in WAL mode is atomic and survives the program being killed; the log is synced
-    // when the hive is closed at exit. Syncing every commit would cost a first start, which
-    // writes every setting, about 20 ms; only a power cut while the program runs can lose
-    // its last writes. The log is folded into the hive once it holds about 800 KB, and cut
-    // back to 1 MB at most, so that it never keeps growing while the program runs.
-    // A hive made just now holds nothing yet, so its making (the switch to WAL and the two
-    // tables) waits for no disk: a power cut can leave only no file, an empty file, an empty
-    // database or a log without its tables, and the next start completes each of them. On a
-    // first start these syncs were most of the time spent on settings.
-    // A hive that has its tables is not written on opening: reading it never waits for
-    // another copy's write.
-    const bool made = v.found != Found::Hive;
+    return db;
+}
+
+// The journal set and the tables made where they are missing; false, with *error, when the
+// tables could not be made.
+//
+// A commit in WAL mode is atomic and survives the program being killed; the log is synced
+// when the hive is closed at exit. Syncing every commit would cost a first start, which
+// writes every setting, about 20 ms; only a power cut while the program runs can lose
+// its last writes. The log is folded into the hive once it holds about 800 KB, and cut
+// back to 1 MB at most, so that it never keeps growing while the program runs.
+// A hive made just now holds nothing yet, so its making (the switch to WAL and the two
+// tables) waits for no disk: a power cut can leave only no file, an empty file, an empty
+// database or a log without its tables, and the next start completes each of them. On a
+// first start these syncs were most of the time spent on settings.
+// A hive that has its tables is not written on opening: reading it never waits for
+// another copy's write.
+bool PrepareDatabase(sqlite3* db, Schema schema, bool made, LONG* error)
+{
     Exec(db, made ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = NORMAL");
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA wal_autocheckpoint = 200");
@@ -982,14 +996,35 @@ sqlite3* OpenHive(LONG* error)
     if (made)
         Exec(db, "PRAGMA synchronous = NORMAL");
     if (!ok) {
-        LONG e = LastError(db);
+        *error = LastError(db);
         Exec(db, "ROLLBACK");
-        *error = failed(e);
+    }
+    return ok;
+}
+
+// The hive of the data folder, opened at the first call; VtRegCloseHive makes the next call
+// look for the folder again. On failure *error says why.
+sqlite3* OpenHive(LONG* error)
+{
+    *error = ERROR_SUCCESS;
+    if (hive)
+        return hive;
+    const Place place = HivePlace();
+    const Verdict v = Examine(place);
+    if (v.found == Found::Fault) {
+        *error = Unusable(place, v);
+        return nullptr;
+    }
+    Schema schema;
+    sqlite3* db = OpenDatabase(place, v.found == Found::Missing, &schema, error);
+    if (!db)
+        return nullptr;
+    if (!PrepareDatabase(db, schema, v.found != Found::Hive, error)) {
+        *error = OpenFailed(db, place, *error);
         return nullptr;
     }
     hive = db;
     hiveFolder = place.folder;
-    *error = ERROR_SUCCESS;
     // Closing at exit commits what a turn gathered and folds the log back into registry.db.
     static bool closeAtExit = (std::atexit(CloseAtExit), true);
     (void)closeAtExit;
