@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/registry/hive.h"
+#include "platform/hive.h"
 #include "platform/turn.h"
 #include "platform/winapi.h"
 

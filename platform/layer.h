@@ -18,19 +18,28 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/language.h"
 #include "platform/testhook.h"
-#include "platform/user/restable.h"
-#include "platform/user/text.h"
 #include "platform/winapi.h"
 
 class QWidget;
 
 namespace vt {
+
+// ---- Texts ----------------------------------------------------------------------------------
+// Display texts cross the Qt boundary here: the program's texts are CP932 bytes, Qt's are
+// Unicode. File-system paths never go through these; they pass as the file system's bytes.
+// A byte that is no CP932 character becomes U+FFFD; the rest of the text is kept.
+QString FromCp932(const char* text);
+QString FromCp932(const char* text, size_t length);
+// A character CP932 cannot hold becomes "?".
+std::string ToCp932(const QString& text);
 
 // ---- A window's surface -------------------------------------------------------------------
 // Every window made by CreateWindowExA draws on a surface: a QImage of Format_RGB32 in
@@ -57,7 +66,7 @@ bool InputEnabled(HWND hwnd);
 void AddDestroyListener(std::function<void(HWND)> listener);
 
 // ---- Language and fonts --------------------------------------------------------------------
-// The interface language (platform/user/restable.h): UiLanguage, UiIsJapanese.
+// The interface language (platform/language.h): UiLanguage, UiIsJapanese.
 // The layer's own words (buttons, the chooser's labels) in the interface language, UTF-8.
 inline QString SystemText(const char* japanese, const char* english)
 {

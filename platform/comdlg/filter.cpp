@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/host.h"
-#include "platform/user/text.h"
+#include "platform/layer.h"
 
 namespace vt {
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/kernel/datadir.h"
 #include "platform/winapi.h"
 
 HFILE _lopen(LPCSTR path, int mode)

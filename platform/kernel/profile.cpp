@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/host.h"
-#include "platform/kernel/datadir.h"
 #include "platform/kernel/profileparts.h"
 #include "platform/turn.h"
 #include "platform/winapi.h"
@@ -20,7 +19,7 @@ std::string ProfilePath(LPCSTR file)
 {
     std::string name = file ? file : "";
     if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos)
-        return VtDataDir() + "/" + name;
+        return vt::DataDir() + "/" + name;
     return vt::HostPath(name);
 }
 

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/audiodevice.h"
 #include "platform/host.h"
 #include "platform/messages.h"
-#include "platform/mm/early.h"
 #include "platform/mm/internal.h"
 #include "platform/mm/libs.h"
 

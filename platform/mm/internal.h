@@ -21,9 +21,9 @@ constexpr MCIERROR MCIERR_INVALID_FILE = 296;
 
 namespace vt::mm {
 
-// Opens the audio device on first use, taking the one StartAudioDevice (early.h) opened;
-// false for the whole run when there is none (until Shutdown). Everything else answers
-// "cannot play" then. A device that went away (its sound server stopped) is noticed here
+// Opens the audio device on first use, taking the one StartAudioDevice
+// (platform/audiodevice.h) opened; false for the whole run when there is none (until
+// Shutdown). Everything else answers "cannot play" then. A device that went away (its sound server stopped) is noticed here
 // and opened again on the driver it had: false while that fails.
 bool AudioOpen();
 

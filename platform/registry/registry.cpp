@@ -27,9 +27,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/hive.h"
 #include "platform/host.h"
-#include "platform/kernel/datadir.h"
-#include "platform/registry/hive.h"
 #include "platform/turn.h"
 #include "platform/winapi.h"
 
@@ -298,7 +297,7 @@ struct Place {
 Place HivePlace()
 {
     Place p;
-    p.folder = VtDataDir();
+    p.folder = vt::DataDir();
     if (p.folder[0] != '/') {
         if (char* cwd = getcwd(nullptr, 0)) {
             p.folder = std::string(cwd) + "/" + p.folder;

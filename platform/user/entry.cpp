@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/audiodevice.h"
 #include "platform/host.h"
-#include "platform/kernel/datadir.h"
 #include "platform/layer.h"
 #include "platform/messages.h"
-#include "platform/mm/early.h"
 #include "platform/turn.h"
 #include "platform/user/core.h"
 #include "platform/user/translations.h"
@@ -52,7 +51,7 @@ void RemoveInstanceLock() { vt::DropLockFile(instanceLock.c_str(), instanceFd); 
 
 bool AnotherInstanceRuns()
 {
-    instanceLock = VtDataDir() + "/vitr.lock";
+    instanceLock = vt::DataDir() + "/vitr.lock";
     // Only a regular file serves: a FIFO or a device in its place is never waited on, and a
     // link is never followed (a dangling one would make its target, wherever it points).
     bool busy = false;

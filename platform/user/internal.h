@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/layer.h"
-#include "platform/user/text.h"
 #include "platform/winapi.h"
 
 struct VtClass;

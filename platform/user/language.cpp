@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/user/restable.h"
+#include "platform/language.h"
 
 namespace vt {
 namespace {

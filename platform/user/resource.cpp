@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/layer.h"
-#include "platform/user/text.h"
 
 namespace vt {
 namespace {

@@ -2,6 +2,7 @@
 // code without windows (the game's own tests among it) can load strings too.
 #pragma once
 
+#include "platform/language.h"
 #include "platform/winapi.h"
 
 namespace vt {
@@ -18,15 +19,5 @@ const VtResource* FindResource(VtResourceType type, LPCSTR name);
 const VtResChar* FindString(UINT id);
 // Japanese and neutral resources are the programs' own; any other is a translation.
 bool IsJapaneseOrNeutral(LANGID language);
-
-// The interface language: LANGUAGE's list, then the messages' locale (LC_ALL, LC_MESSAGES,
-// LANG, the first set); the first entry naming ja or en wins, else Japanese. UiLanguage reads
-// the environment on its first call (the program entry makes it at start); SetUiLanguage is
-// for tests.
-LANGID ChooseLanguage(const char* language, const char* lcAll, const char* lcMessages,
-                      const char* lang);
-LANGID UiLanguage();
-void SetUiLanguage(LANGID language);
-bool UiIsJapanese();
 
 }  // namespace vt

@@ -1,4 +1,4 @@
-#include "platform/user/text.h"
+#include "platform/layer.h"
 
 #include <iconv.h>
 

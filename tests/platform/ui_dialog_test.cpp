@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "platform/layer.h"
 #include "platform/user/dialog.h"
-#include "platform/user/text.h"
 #include "tests/platform/ui_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/layer.h"
 #include "platform/user/dialog.h"
 #include "platform/user/resource.h"
-#include "platform/user/text.h"
 #include "tests/platform/ui_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/registry/hive.h"
+#include "platform/hive.h"
 
 class TempHome : public ::testing::Test {
 protected:

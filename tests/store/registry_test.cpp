@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/registry/hive.h"
+#include "platform/hive.h"
 #include "platform/turn.h"
 #include "platform/winapi.h"
 #include "tests/store/home.h"

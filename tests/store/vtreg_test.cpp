@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/hive.h"
+#include "platform/hive.h"
 #include "platform/winapi.h"
 #include "tests/store/home.h"
 #include "tests/store/smallfs.h"

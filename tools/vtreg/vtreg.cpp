@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/datadir.h"
-#include "platform/registry/hive.h"
+#include "platform/hive.h"
+#include "platform/host.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -235,7 +235,7 @@ bool Confirm(const std::string& question)
 bool NoHiveYet()
 {
     struct stat st;
-    return lstat((VtDataDirPath() + "/registry.db").c_str(), &st) != 0 && errno == ENOENT;
+    return lstat((vt::DataDirPath() + "/registry.db").c_str(), &st) != 0 && errno == ENOENT;
 }
 
 int Query(const Args& args)

@@ -1,4 +1,5 @@
-// Registry operations beyond the program's own calls, for vtreg and the tests.
+// Registry operations beyond the program's own calls, for vtreg and the tests; the registry
+// library (platform/registry) carries them.
 #pragma once
 
 #include <string>
