@@ -122,44 +122,36 @@ struct BoxSession : ModalSession {
     }
 };
 
-}  // namespace
-}  // namespace vt
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+// The box of a text and a caption, laid out as the platform's, not shown yet.
+BoxWidget* MakeBox(HWND owner, const QString& text, const QString& caption, UINT type)
 {
-    using namespace vt;
-    QString qtext = FromCp932(text ? text : "");
-    // A null caption is the platform's own word for an error.
-    QString qcaption = caption ? FromCp932(caption) : SystemText("エラー", "Error");
-
-    int answer = 0;
-    bool done = false;
     auto* box = new BoxWidget(BoxParent(owner));
-    box->answer = &answer;
-    box->done = &done;
     box->owner = owner;
     box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box->setFont(InterfaceFont(16, 13));
-    box->setWindowTitle(qcaption);
+    box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);
-    box->setText(qtext);
+    box->setText(text);
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         // Qt's box wraps early; the platform's grows to the text's width before it wraps.
         QFontMetrics fm(box->font());
         int widest = 0;
-        for (const QString& line : qtext.split(u'\n'))
+        for (const QString& line : text.split(u'\n'))
             widest = std::max(widest, fm.horizontalAdvance(line));
         label->setMinimumWidth(std::min(widest + 2, 560));
     }
     if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION)
         box->setIcon(QMessageBox::Warning);
+    return box;
+}
 
-    auto session = std::make_shared<BoxSession>(box);
+// The type's buttons, the first the default, each answering on its click; the session knows
+// them. Esc and the close box give Cancel, or OK where OK is the only answer.
+void AddButtons(BoxWidget* box, BoxSession& session, UINT type)
+{
     std::vector<Button> buttons = ButtonsOf(type);
-    // Esc and the close box give Cancel, or OK where OK is the only answer.
-    const int escapeId = buttons.size() == 1 ? IDOK : IDCANCEL;
-    box->escapeId = escapeId;
+    box->escapeId = buttons.size() == 1 ? IDOK : IDCANCEL;
     for (size_t i = 0; i < buttons.size(); i++) {
         QPushButton* b = box->addButton(buttons[i].text,
                                         i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
@@ -168,12 +160,23 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         // Answer on the click itself, before Qt's own box handling closes anything.
         QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr);
         QObject::connect(b, &QPushButton::clicked, box, [box, id] { box->Answer(id); });
-        session->buttons.emplace_back(id, b);
+        session.buttons.emplace_back(id, b);
         if (i == 0)
             box->setDefaultButton(b);
     }
+}
+
+// Shows the box with its owner's input off and runs the modal loop until it is answered.
+// Should the owner take the box with it, or the quit message come, it ends as with Esc.
+int RunBox(const std::shared_ptr<BoxSession>& session, HWND owner)
+{
+    BoxWidget* box = session->box;
+    int answer = 0;
+    bool done = false;
+    box->answer = &answer;
+    box->done = &done;
+    const int escapeId = box->escapeId;
     QPointer<BoxWidget> guard(box);
-    // Should the owner take the box with it, the loop ends as with Esc.
     QMetaObject::Connection gone = QObject::connect(box, &QObject::destroyed, [&answer, &done, escapeId] {
         if (!done) {
             answer = escapeId;
@@ -186,11 +189,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         box->activateWindow();
         session->owner = owner;
         session->widget = box;
-        session->caption = qcaption.toStdString();
-        session->captionCp932 = caption ? caption : "";
-        session->text = qtext.toStdString();
-        session->textCp932 = text ? text : "";
-        session->type = type;
         BeginModal(session);
         if (!RunModalLoop(done))
             answer = escapeId;
@@ -203,4 +201,24 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         delete box;
     }
     return answer;
+}
+
+}  // namespace
+}  // namespace vt
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    using namespace vt;
+    QString qtext = FromCp932(text ? text : "");
+    // A null caption is the platform's own word for an error.
+    QString qcaption = caption ? FromCp932(caption) : SystemText("エラー", "Error");
+    BoxWidget* box = MakeBox(owner, qtext, qcaption, type);
+    auto session = std::make_shared<BoxSession>(box);
+    AddButtons(box, *session, type);
+    session->caption = qcaption.toStdString();
+    session->captionCp932 = caption ? caption : "";
+    session->text = qtext.toStdString();
+    session->textCp932 = text ? text : "";
+    session->type = type;
+    return RunBox(session, owner);
 }
