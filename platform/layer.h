@@ -105,11 +105,11 @@ struct ModalSession {
 
     explicit ModalSession(test::ModalKind k) : kind(k) {}
     virtual ~ModalSession() = default;
-    virtual bool Press(int id) { return false; }
+    virtual bool Press(int) { return false; }
     virtual bool Key(int vk);  // VK_RETURN or VK_ESCAPE into the box's focus widget
     virtual bool CloseBox();
-    virtual bool ChooseFile(const std::string& path) { return false; }
-    virtual bool ChooseCommand(UINT id) { return false; }
+    virtual bool ChooseFile(const std::string&) { return false; }
+    virtual bool ChooseCommand(UINT) { return false; }
     virtual bool Cancel() { return false; }
     virtual std::vector<test::Control> Controls() const { return {}; }
     virtual std::vector<test::MenuItem> MenuItems() const { return {}; }

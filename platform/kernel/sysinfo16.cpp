@@ -12,7 +12,7 @@
 DWORD GetWinFlags() { return WF_PMODE | WF_ENHANCED | WF_CPU486; }
 
 // MemAvailable of /proc/meminfo in bytes.
-SIZE_T GetFreeSpace(UINT flags)
+SIZE_T GetFreeSpace(UINT)
 {
     vt::MemInfo mem;
     if (!vt::ReadMemInfo(&mem))
@@ -22,7 +22,7 @@ SIZE_T GetFreeSpace(UINT flags)
 
 // The share of this process's file descriptors still free (open ones counted in
 // /proc/self/fd against the soft RLIMIT_NOFILE), as a percentage 0..100.
-UINT GetFreeSystemResources(UINT which)
+UINT GetFreeSystemResources(UINT)
 {
     rlimit lim{};
     if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == 0 || lim.rlim_cur == RLIM_INFINITY)

@@ -9,7 +9,7 @@ struct VtAccel {
     std::vector<VtAccelEntry> entries;
 };
 
-HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
+HACCEL LoadAcceleratorsA(HINSTANCE, LPCSTR name)
 {
     const VtResource* r = vt::FindResource(VT_RT_ACCEL, name);
     if (!r || !r->data || r->count <= 0)

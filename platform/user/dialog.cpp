@@ -446,7 +446,7 @@ void ShowAndRun(DialogData* data, HWND owner, LPCSTR templateName, INT_PTR focus
 }  // namespace
 }  // namespace vt
 
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc,
                         LPARAM param)
 {
     using namespace vt;

@@ -334,7 +334,7 @@ VtMenu::Item* FindItem(HMENU menu, UINT id, UINT flags, VtMenu** container)
 
 }  // namespace vt
 
-HMENU LoadMenuA(HINSTANCE instance, LPCSTR name)
+HMENU LoadMenuA(HINSTANCE, LPCSTR name)
 {
     const VtResource* r = vt::FindResource(VT_RT_MENU, name);
     if (!r || !r->data || r->count <= 0)
@@ -464,8 +464,8 @@ struct MenuSession : ModalSession {
 }  // namespace
 }  // namespace vt
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
-                    LPCRECT rect)
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner,
+                    LPCRECT)
 {
     if (vt::tracking || !(menu = vt::IsMenu(menu) ? menu : nullptr))
         return FALSE;

@@ -140,7 +140,7 @@ QImage IconImage(const VtIconImage& icon)
 
 }  // namespace vt
 
-HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+HICON LoadIconA(HINSTANCE, LPCSTR name)
 {
     static VtIcon* standard = nullptr;
     if (IS_INTRESOURCE(name) && (UINT_PTR)name == 32512) {

@@ -124,9 +124,8 @@ const VtResChar* FindString(UINT id)
 
 }  // namespace vt
 
-int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size)
+int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size)
 {
-    (void)instance;
     if (!buffer || size < 1)
         return 0;
     const VtResChar* text = vt::FindString(id);

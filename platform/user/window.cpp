@@ -352,7 +352,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return Win(hwnd) ? hwnd : nullptr;
 }
 
-LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM)
 {
     VtWindow* w = Win(hwnd);
     switch (msg) {
