@@ -237,6 +237,10 @@ class Program:
         env["SDL_AUDIODRIVER"] = "dummy"
         env["QT_QPA_PLATFORM"] = display.platform
         env.pop("QT_QPA_PLATFORMTHEME", None)
+        if display.platform == "wayland" and "ASAN_OPTIONS" in env:
+            # Whole stacks, so that the leak suppressions can name Qt's Wayland plugin: the
+            # quick unwinder stops in libraries built without frame pointers.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         # The program's own output goes to a file: a pipe nobody reads could stall it.
         self.log = tempfile.NamedTemporaryFile(prefix="vt-e2e-out-", delete=False)
         self.proc = subprocess.Popen([exe, *args], cwd=data_dir, env=env,
