@@ -31,15 +31,10 @@ NativeInt NextColour()
     app.randomSeed = app.randomSeed * 214013u + 2531011u;
     const int32_t shifted = static_cast<int32_t>(app.randomSeed) >> 8;
     const NativeInt colours = currentField->colours;
-#ifdef VT_BUILD16
-    // Bits 8..23 as a signed 16-bit number; |-32768| stays -32768 in 16 bits.
-    int16_t v = static_cast<int16_t>(shifted);
-    v = static_cast<int16_t>(v < 0 ? -v : v);
-    int16_t k = static_cast<int16_t>(v % colours + 1);
-#else
-    int32_t v = shifted < 0 ? -shifted : shifted;
-    int32_t k = v % colours + 1;
-#endif
+    // In the 16-bit build bits 8..23 as a signed 16-bit number, whose |-32768| stays -32768.
+    NativeInt v = static_cast<NativeInt>(shifted);
+    v = static_cast<NativeInt>(v < 0 ? -v : v);
+    NativeInt k = static_cast<NativeInt>(v % colours + 1);
     if (k < 1)
         k = 1;
     return static_cast<NativeInt>(k);

@@ -4,6 +4,7 @@
 #include "core/outside.h"
 #include "core/rules.h"
 #include "state/appstate.h"
+#include "state/dialogbox.h"
 #include "state/strings.h"
 
 namespace {
@@ -176,11 +177,7 @@ void ShowResult(HWND hwnd, HDC)
     KillGameTimer(hwnd, TIMER_RESULT);
     RecordHiscore();
     app.lastScore = static_cast<HiscoreInt>(currentField->score);
-#ifdef VT_BUILD16
-    DialogBox(app.hInstance, "VT_HISCORE", hwnd, app.procHiscore);
-#else
-    DialogBoxParamA(app.hInstance, "VT_HISCORE", hwnd, HISCOREWNDPROC, 0);
-#endif
+    OpenDialog("VT_HISCORE", hwnd, Procedure::Hiscore, HISCOREWNDPROC);
     ShowIdleTitle();
 }
 

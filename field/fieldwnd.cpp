@@ -1,10 +1,9 @@
 #include "field/fieldwnd.h"
 
-#include <cstdlib>
-
 #include "core/field.h"
 #include "core/sequencer.h"
 #include "field/pattern.h"
+#include "field/record.h"
 #include "field/render.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
@@ -22,30 +21,10 @@ int ChoosePatternTitled(UINT titleId)
     return ChoosePatternFile(title);
 }
 
-// The record sits in the window's extra data: the local-heap handle in word 0 in the 16-bit
-// build; the address as user data in the other (a pointer is wider than the 4 extra bytes).
 FieldState* LockField(HWND hwnd)
 {
-#ifdef VT_BUILD16
-    const HLOCAL handle = GetWindowWord(hwnd, 0);
-    if (handle == 0)
-        return nullptr;
-    currentField = static_cast<FieldState*>(LocalLock(handle));
-#else
-    currentField = reinterpret_cast<FieldState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-#endif
+    currentField = LockRecord(hwnd);
     return currentField;
-}
-
-void UnlockField(HWND hwnd)
-{
-#ifdef VT_BUILD16
-    const HLOCAL handle = GetWindowWord(hwnd, 0);
-    if (handle != 0)
-        LocalUnlock(handle);
-#else
-    (void)hwnd;
-#endif
 }
 
 bool IsPlaying() { return (currentField->flags & FS_PLAYING) != 0; }
@@ -57,14 +36,8 @@ LRESULT OnCreate(HWND hwnd)
     app.hFieldWnd = hwnd;
     DragAcceptFiles(hwnd, TRUE);
 
-#ifdef VT_BUILD16
-    const HLOCAL handle = LocalAlloc(LHND, sizeof(FieldState));
-    FieldState* field = handle ? static_cast<FieldState*>(LocalLock(handle)) : nullptr;
-    if (handle != 0 && field == nullptr)
-        LocalFree(handle);
-#else
-    auto* field = static_cast<FieldState*>(std::calloc(1, sizeof(FieldState)));
-#endif
+    const NewRecord record = MakeRecord();
+    FieldState* field = record.field;
     if (field == nullptr) {
         // Without its record the field cannot work: end the program as without a pattern.
         ShowMessage(hwnd, IDS_NO_MEMORY, MB_OK | MB_ICONEXCLAMATION);
@@ -105,22 +78,12 @@ LRESULT OnCreate(HWND hwnd)
             DeleteObject(hPattern);
             hPattern = nullptr;
         }
-#ifdef VT_BUILD16
-        LocalUnlock(handle);
-        LocalFree(handle);
-#else
-        std::free(field);
-#endif
+        DropRecord(record);
         currentField = nullptr;
         return 0;
     }
     const bool loaded = (field->flags & FS_LOADED) != 0;
-#ifdef VT_BUILD16
-    SetWindowWord(hwnd, 0, handle);
-    LocalUnlock(handle);
-#else
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(field));
-#endif
+    KeepRecord(hwnd, record);
 
     if (!loaded) {
         ShowMessage(hwnd, IDS_NO_PATTERN_QUITTING, MB_OK | MB_ICONEXCLAMATION);
@@ -141,15 +104,7 @@ void OnDestroy(HWND hwnd)
         return;
     if (field->timerId != 0)
         KillTimer(hwnd, static_cast<UINT_PTR>(field->timerId));
-#ifdef VT_BUILD16
-    const HLOCAL handle = GetWindowWord(hwnd, 0);
-    LocalUnlock(handle);
-    LocalFree(handle);
-    SetWindowWord(hwnd, 0, 0);
-#else
-    std::free(field);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-#endif
+    FreeRecord(hwnd, field);
     currentField = nullptr;
 }
 
@@ -353,6 +308,6 @@ LRESULT FIELDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (LockField(hwnd) == nullptr)  // creation failed or still under way
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     const LRESULT result = Dispatch(hwnd, msg, wParam, lParam);
-    UnlockField(hwnd);
+    UnlockRecord(hwnd);
     return result;
 }

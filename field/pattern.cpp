@@ -1,8 +1,8 @@
 #include "field/pattern.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "field/buffer.h"
 #include "field/render.h"
 #include "state/appstate.h"
 #include "state/strings.h"
@@ -11,86 +11,8 @@ namespace {
 
 constexpr size_t FILE_HEADER_SIZE = sizeof(BITMAPFILEHEADER);
 constexpr size_t INFO_HEADER_SIZE = sizeof(BITMAPINFOHEADER);
-// The most one read asks for, and the step the 32-bit buffer grows by at the least.
-constexpr size_t READ_STEP = 0x10000;
 
 void LoadMessage(UINT textId) { ShowMessage(app.hFrameWnd, textId, MB_OK | MB_ICONEXCLAMATION); }
-
-// The pattern buffer: one local-heap block of the file's stated size in the 16-bit build
-// (under 64 KB); in the 32-bit build a block that grows with what is read, so that a file
-// that states more than it holds never costs more memory than it holds.
-struct PatternBuffer {
-#ifdef VT_BUILD16
-    HLOCAL handle = 0;
-#endif
-    BYTE* data = nullptr;
-    size_t capacity = 0;
-
-    bool Allocate(DWORD stated, size_t wanted)
-    {
-#ifdef VT_BUILD16
-        (void)wanted;
-        if (stated >= 0x10000)
-            return false;
-        handle = LocalAlloc(LHND, static_cast<UINT>(stated));
-        if (handle == 0)
-            return false;
-        data = static_cast<BYTE*>(LocalLock(handle));
-        if (data == nullptr) {
-            LocalFree(handle);
-            handle = 0;
-            return false;
-        }
-        capacity = stated;
-        return true;
-#else
-        (void)stated;
-        return Grow(wanted < READ_STEP ? wanted : READ_STEP);
-#endif
-    }
-    // Room for at least `needed` bytes: the 32-bit block doubles, but never past `limit`.
-    bool Reserve(size_t needed, size_t limit)
-    {
-        if (needed <= capacity)
-            return true;
-#ifdef VT_BUILD16
-        (void)limit;
-        return false;
-#else
-        size_t bytes = capacity < limit / 2 ? 2 * capacity : limit;
-        if (bytes < needed)
-            bytes = needed;
-        return Grow(bytes);
-#endif
-    }
-    void Release()
-    {
-#ifdef VT_BUILD16
-        if (handle != 0) {
-            LocalUnlock(handle);
-            LocalFree(handle);
-            handle = 0;
-        }
-#else
-        std::free(data);
-#endif
-        data = nullptr;
-        capacity = 0;
-    }
-
-private:
-#ifndef VT_BUILD16
-    bool Grow(size_t bytes)
-    {
-        auto* grown = static_cast<BYTE*>(std::realloc(data, bytes ? bytes : 1));
-        if (grown == nullptr)
-            return false;
-        data = grown;
-        capacity = bytes;
-        return true;
-    }
-#endif
-};
 
 // Reads up to the bytes wanted into the buffer after the `have` bytes already there, in
 // steps, stopping at the end of the file. A failed read counts as nothing read at all.

@@ -8,6 +8,7 @@
 #include "shell/placement.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
+#include "state/dialogbox.h"
 #include "state/strings.h"
 #include "state/commands.h"
 #include "store/settings.h"
@@ -31,23 +32,6 @@ bool Toggle(NativeUint flag)
 }
 
 void Forward(WPARAM wParam) { SendMessageA(app.hFieldWnd, WM_COMMAND, wParam, 0); }
-
-void OpenDialog(LPCSTR name, DLGPROC proc, FARPROC instance)
-{
-#ifdef VT_BUILD16
-    (void)proc;
-    DialogBox(app.hInstance, name, app.hFrameWnd, instance);
-#else
-    (void)instance;
-    DialogBoxParamA(app.hInstance, name, app.hFrameWnd, proc, 0);
-#endif
-}
-
-#ifdef VT_BUILD16
-#define PROC_INSTANCE(field) app.field
-#else
-#define PROC_INSTANCE(field) nullptr
-#endif
 
 void SetMode(bool challenge)
 {
@@ -169,19 +153,19 @@ int OnFrameCommand(UINT msg, WPARAM wParam)
     case IDM_MUSIC: SwitchMusic(wParam); return 1;
     case IDM_SOUND: SwitchSound(); return 1;
     case IDM_HISCORE:
-        OpenDialog("VT_HISCORE", HISCOREWNDPROC, PROC_INSTANCE(procHiscore));
+        OpenDialog("VT_HISCORE", app.hFrameWnd, Procedure::Hiscore, HISCOREWNDPROC);
         return 1;
     case IDM_EXIT:
         SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
         return 1;
     case IDM_HOWTO:
-        OpenDialog("VT_PLAY", HELPWNDPROC, PROC_INSTANCE(procHelp));
+        OpenDialog("VT_PLAY", app.hFrameWnd, Procedure::Help, HELPWNDPROC);
         return 1;
     case IDM_TIPS:
-        OpenDialog("VT_INFO", HELPWNDPROC, PROC_INSTANCE(procHelp));
+        OpenDialog("VT_INFO", app.hFrameWnd, Procedure::Help, HELPWNDPROC);
         return 1;
     case IDM_ABOUT:
-        OpenDialog("VT_VERSION", VERSIONWNDPROC, PROC_INSTANCE(procVersion));
+        OpenDialog("VT_VERSION", app.hFrameWnd, Procedure::Version, VERSIONWNDPROC);
         return 1;
     default: return 0;
     }

@@ -7,17 +7,12 @@
 #include "shell/placement.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
+#include "state/dialogbox.h"
 #include "state/strings.h"
 #include "state/commands.h"
 #include "store/settings.h"
 
 namespace {
-
-#ifndef VT_BUILD16
-// True while the re-fit's own move runs, whose WM_SIZE must neither re-fit once more nor
-// resume the music.
-bool refitting;
-#endif
 
 void SetInactive(bool inactive)
 {
@@ -43,41 +38,15 @@ void OnSize(WPARAM type)
         SetInactive(true);
         return;
     }
-#ifdef VT_BUILD16
-    // Null while the frame is being created; the field sizes itself then.
-    if (app.hFieldWnd)
-        MoveWindow(app.hFieldWnd, 0, 0, WantWidth(), WantHeight(), TRUE);
-    SetInactive(false);
-#else
-    if (refitting)
-        return;
-    if (app.appFlags & AF_REFIT) {
-        refitting = true;
-        FitFrame();
-        refitting = false;
-        app.appFlags &= ~AF_REFIT;
-        return;
-    }
-    SetInactive(false);
-#endif
+    if (FollowFrameSize())
+        SetInactive(false);
 }
 
 }  // namespace
 
-#ifdef VT_BUILD16
-namespace {
-// A dialog procedure as the generic procedure type the instance calls take.
-FARPROC AsFarProc(DLGPROC proc) { return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(proc)); }
-}  // namespace
-#endif
-
 void OnFrameCreate(HWND hwnd)
 {
-#ifdef VT_BUILD16
-    app.procHiscore = MakeProcInstance(AsFarProc(HISCOREWNDPROC), app.hInstance);
-    app.procHelp = MakeProcInstance(AsFarProc(HELPWNDPROC), app.hInstance);
-    app.procVersion = MakeProcInstance(AsFarProc(VERSIONWNDPROC), app.hInstance);
-#endif
+    MakeDialogInstances(HISCOREWNDPROC, HELPWNDPROC, VERSIONWNDPROC);
     LoadSettings(hwnd);
     FitWindow();
     ApplyTopMost();
@@ -107,11 +76,7 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         OnFrameCreate(hwnd);
         return 0;
     case WM_DESTROY:
-#ifdef VT_BUILD16
-        FreeProcInstance(app.procHiscore);
-        FreeProcInstance(app.procHelp);
-        FreeProcInstance(app.procVersion);
-#endif
+        FreeDialogInstances();
         CloseMusic();
         PostQuitMessage(0);
         return 0;
@@ -122,11 +87,7 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         OnSize(wParam);
         return 0;
     case WM_ACTIVATE:
-#ifdef VT_BUILD16
-        SetInactive(wParam == WA_INACTIVE || HIWORD(lParam) != 0);
-#else
-        SetInactive(LOWORD(wParam) == WA_INACTIVE || HIWORD(wParam) != 0);
-#endif
+        SetInactive(DeactivatedBy(wParam, lParam));
         return 0;
     case WM_CLOSE:
         // During a game the field asks the user first.
@@ -137,15 +98,9 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (OnFrameCommand(msg, wParam))
             return 0;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_MENUSELECT: {
-#ifdef VT_BUILD16
-        bool closed = LOWORD(lParam) == 0xFFFF && HIWORD(lParam) == 0;
-#else
-        bool closed = HIWORD(wParam) == 0xFFFF && lParam == 0;
-#endif
-        SetInactive(!closed);
+    case WM_MENUSELECT:
+        SetInactive(!MenuClosedBy(wParam, lParam));
         return 0;
-    }
     case MM_MCINOTIFY:
         // The music has played to its end: start it again, so it loops.
         if (wParam == MCI_NOTIFY_SUCCESSFUL)

@@ -1,6 +1,7 @@
 #include "core/outside.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #include "core/field.h"
 #include "state/appstate.h"
@@ -34,11 +35,7 @@ void ShowIdleTitle()
 void ShowPlayTitle()
 {
     // The level and the score as plain unsigned digits; no program name.
-#ifdef VT_BUILD16
-    unsigned score = (uint16_t)currentField->score;
-#else
-    unsigned score = (uint32_t)currentField->score;
-#endif
+    const unsigned score = static_cast<std::make_unsigned_t<ScoreInt>>(currentField->score);
     char format[STRING_SIZE], level[STRING_SIZE];
     LoadStringA(app.hInstance, IDS_PLAY_TITLE, format, sizeof format);
     LoadLevelName(level, sizeof level);

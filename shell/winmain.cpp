@@ -28,11 +28,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int n
     wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = FIELDWNDPROC;
-#ifdef VT_BUILD16
-    wc.cbWndExtra = 2;  // the local handle of the field's record
-#else
-    wc.cbWndExtra = 4;  // the field's record
-#endif
+    wc.cbWndExtra = FIELD_EXTRA_BYTES;
     wc.hInstance = hInstance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "VT_FIELD";

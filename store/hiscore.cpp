@@ -17,16 +17,9 @@ constexpr const char* NEW_ENTRY_MARK = "\x81\x99 ";
 // Holds the mark and the longest unsigned 32-bit number.
 constexpr int TEXT_SIZE = 16;
 
-// An entry beats a score when it is strictly lower: as signed numbers in the 32-bit build,
-// as unsigned 16-bit numbers in the 16-bit build.
-bool IsBelow(HiscoreInt entry, ScoreInt score)
-{
-#ifdef VT_BUILD16
-    return static_cast<uint16_t>(entry) < static_cast<uint16_t>(score);
-#else
-    return static_cast<int32_t>(entry) < static_cast<int32_t>(score);
-#endif
-}
+// An entry beats a score when it is strictly lower, compared as scores: signed numbers in
+// the 32-bit build, unsigned 16-bit numbers in the 16-bit build.
+bool IsBelow(HiscoreInt entry, ScoreInt score) { return static_cast<ScoreInt>(entry) < score; }
 
 void ShowEntry(HWND dialog, int mode, int level, int place)
 {

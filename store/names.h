@@ -1,15 +1,7 @@
-// Shared by the settings loader and the high-score table: where each high score is stored.
+// Shared by the settings loader and the high-score table: writing and reading one entry.
 #pragma once
 
 #include "state/appstate.h"
-
-// Value names (registry) or keys (VITR.INI) of the 15 entries of a mode, by level, then place.
-extern const char* const hiscoreNames[LEVEL_COUNT * HISCORE_PLACES];
-
-inline const char* HiscoreName(int level, int place)
-{
-    return hiscoreNames[level * HISCORE_PLACES + place];
-}
 
 // Writes app.hiscore[mode][level][place] to the store at once.
 void StoreHiscore(int mode, int level, int place);

@@ -1,0 +1,72 @@
+// The 16-bit build's store: the private profile VITR.INI, one section per group, numbers as
+// the "%u" text of their low 16 bits. A read never writes the default.
+#include <cstring>
+
+#include "state/appstate.h"
+#include "store/settings.h"
+#include "store/values.h"
+
+namespace {
+
+constexpr LPCSTR PROFILE = "VITR.INI";
+
+const Place places[] = {
+    {"VITR", "VERSION"},   {"VITR", "XPOS"},       {"VITR", "YPOS"},    {"VITR", "EXPAND"},
+    {"VITR", "EXPANDSIZE"}, {"VITR", "TOPMOST"},   {"OPTION", "LEVEL"}, {"OPTION", "MODE"},
+    {"OPTION", "HINT"},    {"OPTION", "SOUND"},    {"OPTION", "MUSIC"}, {"FILE", "PICTURE"},
+    {"FILE", "SOUND1"},    {"FILE", "SOUND2"},     {"FILE", "SOUND3"},  {"FILE", "MUSIC1"},
+};
+static_assert(sizeof places / sizeof places[0] == static_cast<int>(Key::MidiFile1) + 1);
+
+const char* const hiscoreSections[MODE_COUNT] = {"HISCORE1", "HISCORE2"};
+const char* const hiscoreNames[LEVEL_COUNT * HISCORE_PLACES] = {
+    "BEGINER1", "BEGINER2", "BEGINER3", "BEGINER4", "BEGINER5",
+    "MIDDLE1",  "MIDDLE2",  "MIDDLE3",  "MIDDLE4",  "MIDDLE5",
+    "EXPERT1",  "EXPERT2",  "EXPERT3",  "EXPERT4",  "EXPERT5",
+};
+
+}  // namespace
+
+UINT ReadDwordValue(LPCSTR section, LPCSTR key, UINT def)
+{
+    return GetPrivateProfileInt(section, key, static_cast<int>(def), PROFILE);
+}
+
+// Every number the store keeps is 16 bits wide: at most 5 digits in the 6-byte buffer.
+void WriteDwordValue(LPCSTR section, LPCSTR key, UINT value)
+{
+    char text[6];
+    wsprintf(text, "%u", value & 0xFFFFu);
+    WritePrivateProfileString(section, key, text, PROFILE);
+}
+
+void ReadStringValue(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size)
+{
+    GetPrivateProfileString(section, key, def, buffer, size, PROFILE);
+}
+
+void WriteStringValue(LPCSTR section, LPCSTR key, LPCSTR text)
+{
+    WritePrivateProfileString(section, key, text, PROFILE);
+}
+
+const Place& PlaceOf(Key key) { return places[static_cast<int>(key)]; }
+
+Place HiscorePlace(int mode, int level, int place)
+{
+    return {hiscoreSections[mode], hiscoreNames[level * HISCORE_PLACES + place]};
+}
+
+// The profile needs no opening; the music is found in the current directory.
+void OpenStore(char* musicDefault) { std::strcpy(musicDefault, "PAPYRUS.MID"); }
+
+DWORD ReadNumber(const Place& at, DWORD def) { return ReadDwordValue(at.group, at.name, def); }
+DWORD QueryNumber(const Place& at, DWORD def) { return ReadDwordValue(at.group, at.name, def); }
+void WriteNumber(const Place& at, DWORD value) { WriteDwordValue(at.group, at.name, value); }
+
+void ReadText(const Place& at, LPCSTR def, LPSTR buffer)
+{
+    ReadStringValue(at.group, at.name, def, buffer, PATH_SIZE);
+}
+
+void WriteText(const Place& at, LPCSTR text) { WriteStringValue(at.group, at.name, text); }
