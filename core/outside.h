@@ -1,7 +1,7 @@
 // Every call the game core makes out of itself to the program's other folders. The folders
 // that own them implement these (noted beside each group); the core's tests implement them
-// all again with a recorder. Timers, the message box that offers to retry a timer and the
-// opening of the result dialog are the platform layer's own calls (platform/winapi.h).
+// all again with a recorder. Timers and the message box that offers to retry a timer are the
+// platform layer's own calls (platform/winapi.h).
 #pragma once
 
 #include "platform/winapi.h"
@@ -25,7 +25,7 @@ void StopMusic();
 void ShowIdleTitle();
 void ShowPlayTitle();
 
-// The high-score table (store/hiscore.cpp): recording the finished game's score, and the
-// procedure of the result dialog that shows the table.
+// The high-score table (store/): recording the finished game's score (scores.cpp), and the
+// result dialog that shows the table, owned by the window (hiscore.cpp).
 void RecordHiscore();
-INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+void ShowHiscoreDialog(HWND owner);

@@ -4,7 +4,6 @@
 #include "core/outside.h"
 #include "core/rules.h"
 #include "state/appstate.h"
-#include "state/dialogbox.h"
 #include "state/strings.h"
 
 namespace {
@@ -177,7 +176,7 @@ void ShowResult(HWND hwnd, HDC)
     KillGameTimer(hwnd, TIMER_RESULT);
     RecordHiscore();
     app.lastScore = static_cast<HiscoreInt>(currentField->score);
-    OpenDialog("VT_HISCORE", hwnd, Procedure::Hiscore, HISCOREWNDPROC);
+    ShowHiscoreDialog(hwnd);
     ShowIdleTitle();
 }
 

@@ -153,7 +153,7 @@ int OnFrameCommand(UINT msg, WPARAM wParam)
     case IDM_MUSIC: SwitchMusic(wParam); return 1;
     case IDM_SOUND: SwitchSound(); return 1;
     case IDM_HISCORE:
-        OpenDialog("VT_HISCORE", app.hFrameWnd, Procedure::Hiscore, HISCOREWNDPROC);
+        ShowHiscoreDialog(app.hFrameWnd);
         return 1;
     case IDM_EXIT:
         SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);

@@ -10,6 +10,7 @@
 #include "state/dialogbox.h"
 #include "state/strings.h"
 #include "state/commands.h"
+#include "store/hiscore.h"
 #include "store/settings.h"
 
 namespace {

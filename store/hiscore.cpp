@@ -1,11 +1,12 @@
-// The five best scores of each mode and level, and the high-score dialog VT_HISCORE.
-#include "core/outside.h"
+// The high-score dialog VT_HISCORE: the table of the current mode, the entry just made
+// marked, the last score, and the reset of the mode's table.
+#include "store/hiscore.h"
 
-#include "core/field.h"
+#include "core/outside.h"
 #include "state/appstate.h"
+#include "state/dialogbox.h"
 #include "state/strings.h"
-#include "store/names.h"
-#include "store/settings.h"
+#include "store/scores.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ constexpr int ID_RESET = 217;
 constexpr const char* NEW_ENTRY_MARK = "\x81\x99 ";
 // Holds the mark and the longest unsigned 32-bit number.
 constexpr int TEXT_SIZE = 16;
-
-// An entry beats a score when it is strictly lower, compared as scores: signed numbers in
-// the 32-bit build, unsigned 16-bit numbers in the 16-bit build.
-bool IsBelow(HiscoreInt entry, ScoreInt score) { return static_cast<ScoreInt>(entry) < score; }
 
 void ShowEntry(HWND dialog, int mode, int level, int place)
 {
@@ -33,32 +30,6 @@ void ShowEntry(HWND dialog, int mode, int level, int place)
 }
 
 }  // namespace
-
-void RecordHiscore()
-{
-    if (!currentField || currentField->level < 0 || currentField->level >= LEVEL_COUNT)
-        return;
-    const int mode = CurrentMode();
-    const int level = currentField->level;
-    const ScoreInt score = currentField->score;
-    HiscoreInt* table = app.hiscore[mode][level];
-    // Another copy of the program may have recorded scores since this one started: slot the
-    // score into the table as stored now, so that neither copy overwrites the other's.
-    for (int p = 0; p < HISCORE_PLACES; p++)
-        table[p] = StoredHiscore(mode, level, p, table[p]);
-    int place = 0;
-    while (place < HISCORE_PLACES && !IsBelow(table[place], score))
-        place++;
-    if (place == HISCORE_PLACES)
-        return;
-    for (int i = HISCORE_PLACES - 1; i > place; i--) {
-        table[i] = table[i - 1];
-        StoreHiscore(mode, level, i);
-    }
-    table[place] = static_cast<HiscoreInt>(score);
-    StoreHiscore(mode, level, place);
-    app.newRank = static_cast<NativeInt>(place);
-}
 
 INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -103,4 +74,9 @@ INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         return FALSE;
     }
+}
+
+void ShowHiscoreDialog(HWND owner)
+{
+    OpenDialog("VT_HISCORE", owner, Procedure::Hiscore, HISCOREWNDPROC);
 }

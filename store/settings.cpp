@@ -9,7 +9,7 @@
 #include "state/appstate.h"
 #include "state/strings.h"
 #include "state/commands.h"
-#include "store/names.h"
+#include "store/scores.h"
 #include "store/values.h"
 
 namespace {
@@ -30,14 +30,6 @@ void CheckInBothMenus(UINT id)
 {
     CheckMenuItem(app.hMainMenu, id, MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(app.hPopupMenu, id, MF_BYCOMMAND | MF_CHECKED);
-}
-
-void ResetHiscores()
-{
-    for (int level = 0; level < LEVEL_COUNT; level++)
-        for (int place = 0; place < HISCORE_PLACES; place++)
-            for (int mode = 0; mode < MODE_COUNT; mode++)
-                WriteNumber(HiscorePlace(mode, level, place), 0);
 }
 
 void ResetSettings(const char* musicDefault)
@@ -88,16 +80,6 @@ Key KeyOf(Setting setting)
 bool IsText(Setting setting) { return setting == Setting::BitmapFile1 || setting == Setting::MidiFile1; }
 
 }  // namespace
-
-void StoreHiscore(int mode, int level, int place)
-{
-    WriteNumber(HiscorePlace(mode, level, place), app.hiscore[mode][level][place]);
-}
-
-HiscoreInt StoredHiscore(int mode, int level, int place, HiscoreInt current)
-{
-    return static_cast<HiscoreInt>(QueryNumber(HiscorePlace(mode, level, place), current));
-}
 
 void WriteSetting(Setting setting, LONG value)
 {
@@ -209,15 +191,6 @@ void LoadPaths(const char* musicDefault)
     for (int i = 0; i < SOUND_COUNT; i++)
         ReadText(EffectKey(i), effectDefaults[i], app.effectPath[i]);
     ReadText(Key::MidiFile1, musicDefault, app.musicPath);
-}
-
-void LoadHiscores()
-{
-    for (int level = 0; level < LEVEL_COUNT; level++)
-        for (int place = 0; place < HISCORE_PLACES; place++)
-            for (int mode = 0; mode < MODE_COUNT; mode++)
-                app.hiscore[mode][level][place] =
-                    static_cast<HiscoreInt>(ReadNumber(HiscorePlace(mode, level, place), 0));
 }
 
 }  // namespace

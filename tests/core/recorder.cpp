@@ -64,7 +64,12 @@ void RecordHiscore()
                       ",score=" + std::to_string(currentField->score) +
                       ",mode=" + std::to_string(CurrentMode()) + ")");
 }
-INT_PTR HISCOREWNDPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+// The store opens VT_HISCORE with its procedure HISCOREWNDPROC, owned by the window.
+void ShowHiscoreDialog(HWND owner)
+{
+    rec.log.push_back(std::string("Dialog(VT_HISCORE,") +
+                      (owner == FakeFieldWindow() ? "field" : "other") + ",HISCOREWNDPROC)");
+}
 
 // Platform
 UINT_PTR SetTimer(HWND, UINT_PTR id, UINT elapse, TIMERPROC)
@@ -95,19 +100,3 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     rec.messageAnswers.pop_front();
     return answer;
 }
-INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM)
-{
-    rec.log.push_back(std::string("Dialog(") + name +
-                      (owner == FakeFieldWindow() ? ",field" : ",other") +
-                      (proc == HISCOREWNDPROC ? ",HISCOREWNDPROC" : ",?") + ")");
-    return 0;
-}
-#ifdef VT_BUILD16
-int DialogBox(HINSTANCE, LPCSTR name, HWND owner, FARPROC proc)
-{
-    rec.log.push_back(std::string("Dialog(") + name +
-                      (owner == FakeFieldWindow() ? ",field" : ",other") +
-                      (proc == app.procHiscore ? ",HISCOREWNDPROC" : ",?") + ")");
-    return 0;
-}
-#endif

@@ -31,6 +31,7 @@
 #include "platform/user/resource.h"
 #include "state/appstate.h"
 #include "state/strings.h"
+#include "store/hiscore.h"
 #include "tests/dialogs/owner_fixture.h"
 #include "tests/support/qtapp.h"
 

@@ -25,7 +25,7 @@ void PauseMusic(int pause) { calls.log.push_back("PauseMusic(" + std::to_string(
 void ShowIdleTitle() { calls.log.push_back("ShowIdleTitle"); }
 void ShowPlayTitle() { calls.log.push_back("ShowPlayTitle"); }
 void RecordHiscore() { calls.log.push_back("RecordHiscore"); }
-INT_PTR HISCOREWNDPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+void ShowHiscoreDialog(HWND) { calls.log.push_back("ShowHiscoreDialog"); }
 
 void WriteSettingText(Setting setting, LPCSTR text)
 {

@@ -12,6 +12,8 @@
 #include "shell/frame.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
+#include "state/dialogbox.h"
+#include "store/hiscore.h"
 
 // ---- settings, sound, high scores, field: the other folders ----
 void LoadSettings(HWND frame)
@@ -29,3 +31,5 @@ void WriteSettingText(Setting s, LPCSTR text)
 }
 void RecordHiscore() {}
 INT_PTR HISCOREWNDPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+// As the store's: the dialog with the procedure, or its instance in the 16-bit build.
+void ShowHiscoreDialog(HWND owner) { OpenDialog("VT_HISCORE", owner, Procedure::Hiscore, HISCOREWNDPROC); }

@@ -11,6 +11,7 @@
 #include "shell/frame.h"
 #include "sound/sound.h"
 #include "state/appstate.h"
+#include "store/hiscore.h"
 
 FakeWin fake;
 

@@ -13,6 +13,6 @@
 [[gnu::weak]] void ShowIdleTitle() {}
 [[gnu::weak]] void ShowPlayTitle() {}
 [[gnu::weak]] void RecordHiscore() {}
-[[gnu::weak]] INT_PTR HISCOREWNDPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+[[gnu::weak]] void ShowHiscoreDialog(HWND) {}
 
 int main() { return 0; }

@@ -13,6 +13,7 @@
 #include "platform/winapi.h"
 #include "state/appstate.h"
 #include "state/commands.h"
+#include "store/hiscore.h"
 #include "store/settings.h"
 #include "tests/store/home.h"
 
