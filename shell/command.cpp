@@ -9,20 +9,12 @@
 #include "sound/sound.h"
 #include "state/appstate.h"
 #include "state/dialogbox.h"
+#include "state/menus.h"
 #include "state/strings.h"
 #include "state/commands.h"
 #include "store/settings.h"
 
 namespace {
-
-UINT CheckFlag(bool on) { return MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED); }
-
-// Check or uncheck an item in the menu bar and in the popup menu.
-void SetCheckInBothMenus(UINT id, bool on)
-{
-    CheckMenuItem(app.hMainMenu, id, CheckFlag(on));
-    CheckMenuItem(app.hPopupMenu, id, CheckFlag(on));
-}
 
 // Flips one flag and returns its new state.
 bool Toggle(NativeUint flag)
@@ -36,10 +28,7 @@ void Forward(WPARAM wParam) { SendMessageA(app.hFieldWnd, WM_COMMAND, wParam, 0)
 void SetMode(bool challenge)
 {
     SetAppFlag(AF_CHALLENGE, challenge);
-    CheckMenuItem(app.hMainMenu, IDM_NORMAL, CheckFlag(!challenge));
-    CheckMenuItem(app.hMainMenu, IDM_CHALLENGE, CheckFlag(challenge));
-    CheckMenuItem(app.hPopupMenu, IDM_NORMAL, CheckFlag(!challenge));
-    CheckMenuItem(app.hPopupMenu, IDM_CHALLENGE, CheckFlag(challenge));
+    ShowModeInMenus();
     WriteSetting(Setting::Mode, challenge ? 1 : 0);
     LoadAppTitle(challenge);
     StopMusic();
@@ -51,11 +40,9 @@ void SetMode(bool challenge)
 
 void SelectLevel(int level)
 {
-    CheckMenuItem(app.hMainMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_UNCHECKED);
-    CheckMenuItem(app.hPopupMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_UNCHECKED);
+    const int previous = app.level;
     app.level = (NativeInt)level;
-    CheckMenuItem(app.hMainMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_CHECKED);
-    CheckMenuItem(app.hPopupMenu, IDM_BEGINNER + app.level, MF_BYCOMMAND | MF_CHECKED);
+    ShowLevelInMenus(previous);
     WriteSetting(Setting::Level, app.level);
 }
 
@@ -78,7 +65,7 @@ void ChooseLevel(int level)
 void SwitchHint()
 {
     bool on = Toggle(AF_HINT);
-    SetCheckInBothMenus(IDM_HINT, on);
+    ShowSwitchInMenus(IDM_HINT);
     WriteSetting(Setting::Hint, on ? 1 : 0);
     SendMessageA(app.hFieldWnd, FM_REPAINT, 0, 0);
 }
@@ -98,7 +85,7 @@ void ChangeMusicFile(WPARAM wParam)
 void SwitchExpand()
 {
     bool on = Toggle(AF_EXPAND);
-    SetCheckInBothMenus(IDM_EXPAND, on);
+    ShowSwitchInMenus(IDM_EXPAND);
     WriteSetting(Setting::Expand, on ? 1 : 0);
     FitWindow();
 }
@@ -106,7 +93,7 @@ void SwitchExpand()
 void SwitchTopMost()
 {
     bool on = Toggle(AF_TOPMOST);
-    SetCheckInBothMenus(IDM_TOPMOST, on);
+    ShowSwitchInMenus(IDM_TOPMOST);
     WriteSetting(Setting::TopMost, on ? 1 : 0);
     ApplyTopMost();
 }
@@ -114,7 +101,7 @@ void SwitchTopMost()
 void SwitchMusic(WPARAM wParam)
 {
     bool on = Toggle(AF_MIDI_ON);
-    CheckMenuItem(app.hMainMenu, IDM_MUSIC, CheckFlag(on));
+    ShowSwitchInMenus(IDM_MUSIC);
     WriteSetting(Setting::MidiSound, on ? 1 : 0);
     Forward(wParam);
 }
@@ -122,7 +109,7 @@ void SwitchMusic(WPARAM wParam)
 void SwitchSound()
 {
     bool on = Toggle(AF_WAVE_ON);
-    CheckMenuItem(app.hMainMenu, IDM_SOUND, CheckFlag(on));
+    ShowSwitchInMenus(IDM_SOUND);
     WriteSetting(Setting::WaveSound, on ? 1 : 0);
 }
 

@@ -8,6 +8,7 @@
 #include "sound/sound.h"
 #include "state/appstate.h"
 #include "state/dialogbox.h"
+#include "state/menus.h"
 #include "state/strings.h"
 #include "state/commands.h"
 #include "store/hiscore.h"
@@ -63,10 +64,10 @@ void OnFrameCreate(HWND hwnd)
         return;
 
     app.appFlags &= ~(AF_WAVE_DEVICE | AF_MIDI_DEVICE);
-    if (DeviceCanPlay("waveaudio"))
+    const bool canPlay = DeviceCanPlay("waveaudio");
+    if (canPlay)
         app.appFlags |= AF_WAVE_DEVICE;
-    else
-        EnableMenuItem(app.hMainMenu, IDM_SOUND, MF_BYCOMMAND | MF_GRAYED);
+    ShowDeviceInMenus(IDM_SOUND, canPlay);
     OpenMusic();
 }
 

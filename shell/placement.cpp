@@ -7,7 +7,7 @@
 
 #include "core/outside.h"
 #include "state/appstate.h"
-#include "state/commands.h"
+#include "state/menus.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ void FitWindow()
     // A frame exactly as tall as the screen does not fit.
     const bool fits = need < GetSystemMetrics(SM_CYSCREEN);
     SetAppFlag(AF_EXPAND_FITS, fits);
-    const UINT expandState = MF_BYCOMMAND | (fits ? MF_ENABLED : MF_GRAYED);
-    EnableMenuItem(app.hMainMenu, IDM_EXPAND, expandState);
-    EnableMenuItem(app.hPopupMenu, IDM_EXPAND, expandState);
+    ShowExpandFitInMenus();
 
     bool expanded = (app.appFlags & AF_EXPAND) && (app.appFlags & AF_EXPAND_FITS);
     app.cellSize = expanded ? app.expandSize : CELL_SIZE;

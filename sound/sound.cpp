@@ -6,6 +6,7 @@
 #include "state/appstate.h"
 #include "state/strings.h"
 #include "state/commands.h"
+#include "state/menus.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ void OpenMusic()
     std::memcpy(p, " type sequencer alias vitr_mid", sizeof(" type sequencer alias vitr_mid"));
     mciSendString(command, nullptr, 0, nullptr);
 
-    if (DeviceCanPlay("vitr_mid"))
+    const bool canPlay = DeviceCanPlay("vitr_mid");
+    if (canPlay)
         app.appFlags |= AF_MIDI_DEVICE;
-    else
-        EnableMenuItem(app.hMainMenu, IDM_MUSIC, MF_BYCOMMAND | MF_GRAYED);
+    ShowDeviceInMenus(IDM_MUSIC, canPlay);
 }
 
 void CloseMusic() { mciSendString("close vitr_mid", nullptr, 0, nullptr); }

@@ -8,7 +8,7 @@
 #include "core/field.h"
 #include "state/appstate.h"
 #include "state/strings.h"
-#include "state/commands.h"
+#include "state/menus.h"
 #include "store/scores.h"
 #include "store/values.h"
 
@@ -24,13 +24,6 @@ void WriteNumber(Key key, DWORD value) { WriteNumber(PlaceOf(key), value); }
 void ReadText(Key key, LPCSTR def, LPSTR buffer) { ReadText(PlaceOf(key), def, buffer); }
 void WriteText(Key key, LPCSTR text) { WriteText(PlaceOf(key), text); }
 Key EffectKey(int index) { return static_cast<Key>(static_cast<int>(Key::WaveFile1) + index); }
-
-// Checks an item in the menu bar and in the popup menu.
-void CheckInBothMenus(UINT id)
-{
-    CheckMenuItem(app.hMainMenu, id, MF_BYCOMMAND | MF_CHECKED);
-    CheckMenuItem(app.hPopupMenu, id, MF_BYCOMMAND | MF_CHECKED);
-}
 
 void ResetSettings(const char* musicDefault)
 {
@@ -117,7 +110,6 @@ void LoadWindowSettings()
     if (ReadNumber(Key::Expand, 0) != 0) {
         app.appFlags |= AF_EXPAND;
         app.cellSize = EXPAND_SIZE_DEFAULT;
-        CheckInBothMenus(IDM_EXPAND);
     } else {
         app.appFlags &= ~AF_EXPAND;
         app.cellSize = CELL_SIZE;
@@ -127,10 +119,8 @@ void LoadWindowSettings()
     const DWORD expandSize = ReadNumber(Key::ExpandSize, EXPAND_SIZE_DEFAULT);
     const bool usable = expandSize >= 1 && expandSize <= static_cast<DWORD>(EXPAND_SIZE_MAX);
     app.expandSize = static_cast<NativeInt>(usable ? expandSize : EXPAND_SIZE_DEFAULT);
-    if (ReadNumber(Key::TopMost, 0) == 1) {
+    if (ReadNumber(Key::TopMost, 0) == 1)
         app.appFlags |= AF_TOPMOST;
-        CheckInBothMenus(IDM_TOPMOST);
-    }
 }
 
 // The level table has rows for 0..2 only: any other stored level is beginner, and is
@@ -143,7 +133,6 @@ void LoadLevel()
         WriteNumber(Key::Level, level);
     }
     app.level = static_cast<NativeInt>(level);
-    CheckInBothMenus(IDM_BEGINNER + level);
     app.levelColours = levelTable[level].colours;
     app.levelRows = levelTable[level].rows;
     app.levelCols = levelTable[level].cols;
@@ -154,25 +143,17 @@ void LoadSwitches()
 {
     if (ReadNumber(Key::Mode, 0) != 0) {
         app.appFlags |= AF_CHALLENGE;
-        CheckInBothMenus(IDM_CHALLENGE);
         LoadAppTitle(true);
     } else {
         app.appFlags &= ~AF_CHALLENGE;
-        CheckInBothMenus(IDM_NORMAL);
         LoadAppTitle(false);
     }
-    if (ReadNumber(Key::Hint, 1) == 1) {
+    if (ReadNumber(Key::Hint, 1) == 1)
         app.appFlags |= AF_HINT;
-        CheckInBothMenus(IDM_HINT);
-    }
-    if (ReadNumber(Key::WaveSound, 1) == 1) {
+    if (ReadNumber(Key::WaveSound, 1) == 1)
         app.appFlags |= AF_WAVE_ON;
-        CheckMenuItem(app.hMainMenu, IDM_SOUND, MF_BYCOMMAND | MF_CHECKED);
-    }
-    if (ReadNumber(Key::MidiSound, 1) == 1) {
+    if (ReadNumber(Key::MidiSound, 1) == 1)
         app.appFlags |= AF_MIDI_ON;
-        CheckMenuItem(app.hMainMenu, IDM_MUSIC, MF_BYCOMMAND | MF_CHECKED);
-    }
 }
 
 // The pattern, the effects and the music. A command line names this run's pattern. One too
@@ -210,6 +191,7 @@ void LoadSettings(HWND frame)
     LoadSwitches();
     LoadPaths(musicDefault);
     LoadHiscores();
+    ShowSettingsInMenus();
     app.newRank = -1;
     app.randomSeed = GetTickCount();
     app.lastEffect = -1;

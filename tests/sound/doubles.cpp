@@ -40,6 +40,8 @@ bool vt::TakeBackPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return false;
 }
 
+// The menus' owner (state/menus.cpp) comes whole; the sound code asks it for greying only.
+DWORD CheckMenuItem(HMENU, UINT, UINT) { return 0; }
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags)
 {
     doubles.menuCalls.push_back({menu, id, flags});
