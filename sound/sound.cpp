@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "state/appstate.h"
+#include "state/effects.h"
 #include "state/strings.h"
 #include "state/commands.h"
 #include "state/menus.h"
@@ -15,22 +16,21 @@ constexpr int kCommandSize = 296;
 // Play in the background, nothing when the file cannot be played, never interrupt.
 constexpr UINT kEffectFlags = SND_ASYNC | SND_NODEFAULT | SND_NOSTOP;
 
-bool IsEffect(int index) { return index == SOUND_START || index == SOUND_ERASE || index == SOUND_OVER; }
-
 }  // namespace
 
 void PlayEffect(int index)
 {
     if (!(app.appFlags & AF_WAVE_DEVICE) || !(app.appFlags & AF_WAVE_ON))
         return;
-    if (!IsEffect(index))
+    const Effect* effect = FindEffect(index);
+    if (effect == nullptr)
         return;
     if (sndPlaySound(app.effectPath[index], kEffectFlags)) {
         app.lastEffect = index;
         return;
     }
-    // Another effect is still playing. An erase never cuts the start or game-over sound.
-    if (index == SOUND_ERASE && (app.lastEffect == SOUND_START || app.lastEffect == SOUND_OVER))
+    // Another effect is still playing: one that may not cut another cuts only its own kind.
+    if (!effect->mayCut && FindEffect(app.lastEffect) != nullptr && app.lastEffect != index)
         return;
     sndPlaySound(nullptr, 0);
     sndPlaySound(app.effectPath[index], kEffectFlags);

@@ -24,6 +24,7 @@ constexpr NativeUint AF_HINT = 0x1000;
 constexpr NativeUint AF_CHALLENGE = 0x2000;
 #endif
 
+// The sound effects; state/effects.h tells each one's file and rule.
 constexpr int SOUND_START = 0;
 constexpr int SOUND_ERASE = 1;
 constexpr int SOUND_OVER = 2;

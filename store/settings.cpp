@@ -16,14 +16,12 @@ namespace {
 
 constexpr DWORD SETTINGS_VERSION = 100;
 
-const char* const effectDefaults[SOUND_COUNT] = {"VT_START.WAV", "VT_ERASE.WAV", "VT_OVER.WAV"};
 constexpr const char* BITMAP_DEFAULT = "BLOCK.BMP";
 
 DWORD ReadNumber(Key key, DWORD def) { return ReadNumber(PlaceOf(key), def); }
 void WriteNumber(Key key, DWORD value) { WriteNumber(PlaceOf(key), value); }
 void ReadText(Key key, LPCSTR def, LPSTR buffer) { ReadText(PlaceOf(key), def, buffer); }
 void WriteText(Key key, LPCSTR text) { WriteText(PlaceOf(key), text); }
-Key EffectKey(int index) { return static_cast<Key>(static_cast<int>(Key::WaveFile1) + index); }
 
 void ResetSettings(const char* musicDefault)
 {
@@ -45,8 +43,8 @@ void ResetSettings(const char* musicDefault)
     WriteNumber(Key::WaveSound, 1);
     WriteNumber(Key::MidiSound, 1);
     WriteText(Key::BitmapFile1, BITMAP_DEFAULT);
-    for (int i = 0; i < SOUND_COUNT; i++)
-        WriteText(EffectKey(i), effectDefaults[i]);
+    for (const Effect& e : effects)
+        WriteText(EffectPlace(e), e.file);
     WriteText(Key::MidiFile1, musicDefault);
     ResetHiscores();
 }
@@ -169,8 +167,8 @@ void LoadPaths(const char* musicDefault)
     } else {
         ReadText(Key::BitmapFile1, BITMAP_DEFAULT, app.patternPath);
     }
-    for (int i = 0; i < SOUND_COUNT; i++)
-        ReadText(EffectKey(i), effectDefaults[i], app.effectPath[i]);
+    for (const Effect& e : effects)
+        ReadText(EffectPlace(e), e.file, app.effectPath[e.index]);
     ReadText(Key::MidiFile1, musicDefault, app.musicPath);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/winapi.h"
+#include "state/effects.h"
 
 // Every value the store keeps besides the high scores.
 enum class Key {
@@ -19,9 +20,6 @@ enum class Key {
     WaveSound,
     MidiSound,
     BitmapFile1,
-    WaveFile1,  // WaveFile1 + the effect's index
-    WaveFile2,
-    WaveFile3,
     MidiFile1,
 };
 
@@ -32,7 +30,9 @@ struct Place {
     LPCSTR name;
 };
 const Place& PlaceOf(Key key);
-// A high-score entry's place: its mode's key or section, the entry's name.
+// A sound effect's place (state/effects.h), and a high-score entry's: its mode's key or
+// section, the entry's name.
+Place EffectPlace(const Effect& effect);
 Place HiscorePlace(int mode, int level, int place);
 
 // Opens the store and forms the default music path (PATH_SIZE bytes).

@@ -14,7 +14,7 @@ const Place places[] = {
     {"VITR", "VERSION"},   {"VITR", "XPOS"},       {"VITR", "YPOS"},    {"VITR", "EXPAND"},
     {"VITR", "EXPANDSIZE"}, {"VITR", "TOPMOST"},   {"OPTION", "LEVEL"}, {"OPTION", "MODE"},
     {"OPTION", "HINT"},    {"OPTION", "SOUND"},    {"OPTION", "MUSIC"}, {"FILE", "PICTURE"},
-    {"FILE", "SOUND1"},    {"FILE", "SOUND2"},     {"FILE", "SOUND3"},  {"FILE", "MUSIC1"},
+    {"FILE", "MUSIC1"},
 };
 static_assert(sizeof places / sizeof places[0] == static_cast<int>(Key::MidiFile1) + 1);
 
@@ -51,6 +51,8 @@ void WriteStringValue(LPCSTR section, LPCSTR key, LPCSTR text)
 }
 
 const Place& PlaceOf(Key key) { return places[static_cast<int>(key)]; }
+
+Place EffectPlace(const Effect& effect) { return {"FILE", effect.key16}; }
 
 Place HiscorePlace(int mode, int level, int place)
 {

@@ -28,7 +28,6 @@ const Place places[] = {
     {"Option", "Expand"},     {"Option", "ExpandSize"}, {"Option", "TopMost"},
     {"Option", "Level"},      {"Option", "Mode"},       {"Option", "Hint"},
     {"Option", "WaveSound"},  {"Option", "MidiSound"},  {"Files", "BitmapFile1"},
-    {"Files", "WaveFile1"},   {"Files", "WaveFile2"},   {"Files", "WaveFile3"},
     {"Files", "MidiFile1"},
 };
 static_assert(sizeof places / sizeof places[0] == static_cast<int>(Key::MidiFile1) + 1);
@@ -121,6 +120,8 @@ void WriteStringValue(HKEY key, LPCSTR name, LPCSTR text)
 }
 
 const Place& PlaceOf(Key key) { return places[static_cast<int>(key)]; }
+
+Place EffectPlace(const Effect& effect) { return {"Files", effect.key32}; }
 
 Place HiscorePlace(int mode, int level, int place)
 {
