@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int ID_FIRST_PLACE = 201;  // 201 + 5 * level + place
-constexpr int ID_LAST_SCORE = 216;
-constexpr int ID_RESET = 217;
 // The white star of the Japanese code page and a space mark the entry just made.
 constexpr const char* NEW_ENTRY_MARK = "\x81\x99 ";
 // Holds the mark and the longest unsigned 32-bit number.
@@ -26,7 +23,7 @@ void ShowEntry(HWND dialog, int mode, int level, int place)
         wsprintf(text, "%s%u", NEW_ENTRY_MARK, value);
     else
         wsprintf(text, "%u", value);
-    SetDlgItemTextA(dialog, ID_FIRST_PLACE + HISCORE_PLACES * level + place, text);
+    SetDlgItemTextA(dialog, HiscoreEntryId(level, place), text);
 }
 
 }  // namespace
@@ -45,7 +42,7 @@ INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
                 ShowEntry(dialog, mode, level, place);
         char text[TEXT_SIZE];
         wsprintf(text, "%u", static_cast<UINT>(app.lastScore));
-        SetDlgItemTextA(dialog, ID_LAST_SCORE, text);
+        SetDlgItemTextA(dialog, ID_HISCORE_LAST_SCORE, text);
         return TRUE;
     }
     case WM_COMMAND:
@@ -56,7 +53,7 @@ INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             app.lastScore = 0;
             EndDialog(dialog, 0);
             return TRUE;
-        case ID_RESET:
+        case ID_HISCORE_RESET:
             if (ShowMessage(dialog, IDS_RESET_SCORES, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
                 return TRUE;
             for (int level = 0; level < LEVEL_COUNT; level++)
@@ -64,7 +61,7 @@ INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
                     app.hiscore[mode][level][place] = 0;
                     char text[TEXT_SIZE];
                     wsprintf(text, "%u", 0u);
-                    SetDlgItemTextA(dialog, ID_FIRST_PLACE + HISCORE_PLACES * level + place, text);
+                    SetDlgItemTextA(dialog, HiscoreEntryId(level, place), text);
                     StoreHiscore(mode, level, place);
                 }
             return TRUE;
