@@ -21,6 +21,15 @@ int ChoosePatternTitled(UINT titleId)
     return ChoosePatternFile(title);
 }
 
+// Draws through a device context of the window, for the length of the call.
+template <typename Draw>
+void WithDC(HWND hwnd, Draw draw)
+{
+    HDC hdc = GetDC(hwnd);
+    draw(hdc);
+    ReleaseDC(hwnd, hdc);
+}
+
 FieldState* LockField(HWND hwnd)
 {
     currentField = LockRecord(hwnd);
@@ -31,19 +40,18 @@ bool IsPlaying() { return (currentField->flags & FS_PLAYING) != 0; }
 
 void StorePatternPath() { WriteSettingText(Setting::BitmapFile1, app.patternPath); }
 
-LRESULT OnCreate(HWND hwnd)
+// The pattern goes with the window; a later load replaces it.
+void DeletePattern()
 {
-    app.hFieldWnd = hwnd;
-    DragAcceptFiles(hwnd, TRUE);
-
-    const NewRecord record = MakeRecord();
-    FieldState* field = record.field;
-    if (field == nullptr) {
-        // Without its record the field cannot work: end the program as without a pattern.
-        ShowMessage(hwnd, IDS_NO_MEMORY, MB_OK | MB_ICONEXCLAMATION);
-        SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
-        return 0;
+    if (hPattern != nullptr) {
+        DeleteObject(hPattern);
+        hPattern = nullptr;
     }
+}
+
+// A fresh record of the current level, empty and with no pattern loaded yet.
+void StartRecord(FieldState* field)
+{
     currentField = field;
     field->timerId = 0;
     field->blinkFrame = 0;
@@ -52,53 +60,71 @@ LRESULT OnCreate(HWND hwnd)
     field->cols = app.levelCols;
     ResetField();
     field->flags &= ~FS_LOADED;
+}
 
+// The pattern of patternPath; when it does not load, the user is asked for one until a file
+// loads or the chooser is cancelled. True when a pattern is loaded.
+bool LoadStartPattern(HWND hwnd)
+{
     HDC hdc = GetDC(hwnd);
     hPattern = nullptr;
-    if (LoadPattern(hdc)) {
+    bool loaded = LoadPattern(hdc) != 0;
+    if (loaded) {
         // A pattern named on the command line becomes the remembered one.
         if (app.commandLine != nullptr && app.commandLine[0] != '\0')
             StorePatternPath();
-        field->flags |= FS_LOADED;
     } else {
         ShowMessage(hwnd, IDS_CHOOSE_START_PATTERN, MB_OK);
-        while (ChoosePatternTitled(IDS_CHOOSE_PATTERN)) {
-            if (LoadPattern(hdc)) {
+        while (!loaded && ChoosePatternTitled(IDS_CHOOSE_PATTERN)) {
+            loaded = LoadPattern(hdc) != 0;
+            if (loaded)
                 StorePatternPath();
-                field->flags |= FS_LOADED;
-                break;
-            }
         }
     }
     ReleaseDC(hwnd, hdc);
+    return loaded;
+}
+
+// Without its record or its pattern the field cannot work: the program ends. No game is on,
+// so the frame closes without asking, and this window with it.
+void QuitForWant(HWND hwnd, UINT textId)
+{
+    ShowMessage(hwnd, textId, MB_OK | MB_ICONEXCLAMATION);
+    SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
+}
+
+LRESULT OnCreate(HWND hwnd)
+{
+    app.hFieldWnd = hwnd;
+    DragAcceptFiles(hwnd, TRUE);
+
+    const NewRecord record = MakeRecord();
+    FieldState* field = record.field;
+    if (field == nullptr) {
+        QuitForWant(hwnd, IDS_NO_MEMORY);
+        return 0;
+    }
+    StartRecord(field);
+    if (LoadStartPattern(hwnd))
+        field->flags |= FS_LOADED;
     if (!IsWindow(hwnd)) {
         // The session ended while a box was open: the window is gone, and its WM_DESTROY
         // found no record yet. The record, and a pattern loaded since, go here.
-        if (hPattern != nullptr) {
-            DeleteObject(hPattern);
-            hPattern = nullptr;
-        }
+        DeletePattern();
         DropRecord(record);
         currentField = nullptr;
         return 0;
     }
     const bool loaded = (field->flags & FS_LOADED) != 0;
     KeepRecord(hwnd, record);
-
-    if (!loaded) {
-        ShowMessage(hwnd, IDS_NO_PATTERN_QUITTING, MB_OK | MB_ICONEXCLAMATION);
-        // No game is on, so the frame closes without asking, and this window with it.
-        SendMessageA(app.hFrameWnd, WM_CLOSE, 0, 0);
-    }
+    if (!loaded)
+        QuitForWant(hwnd, IDS_NO_PATTERN_QUITTING);
     return 0;
 }
 
 void OnDestroy(HWND hwnd)
 {
-    if (hPattern != nullptr) {
-        DeleteObject(hPattern);
-        hPattern = nullptr;
-    }
+    DeletePattern();
     FieldState* field = LockField(hwnd);
     if (field == nullptr)
         return;
@@ -110,9 +136,8 @@ void OnDestroy(HWND hwnd)
 
 void ChangePattern(HWND hwnd)
 {
-    HDC hdc = GetDC(hwnd);
-    const int loaded = LoadPattern(hdc);
-    ReleaseDC(hwnd, hdc);
+    int loaded = 0;
+    WithDC(hwnd, [&](HDC hdc) { loaded = LoadPattern(hdc); });
     if (loaded) {
         InvalidateRect(hwnd, nullptr, TRUE);
         StorePatternPath();
@@ -124,12 +149,7 @@ void ChangePattern(HWND hwnd)
 LRESULT OnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
-    case IDM_START: {
-        HDC hdc = GetDC(hwnd);
-        StartGame(hwnd, hdc);
-        ReleaseDC(hwnd, hdc);
-        return 0;
-    }
+    case IDM_START: WithDC(hwnd, [&](HDC hdc) { StartGame(hwnd, hdc); }); return 0;
     case IDM_PATTERN:
         if (ChoosePatternTitled(IDS_CHANGE_PATTERN))
             ChangePattern(hwnd);
@@ -162,72 +182,59 @@ LRESULT OnQueryEndSession(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+void OnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    DrawFrame(hdc);
+    DrawField(hdc);
+    EndPaint(hwnd, &ps);
+}
+
+// A path too long for patternPath would be cut into another file's name: it is refused as a
+// file that cannot be opened, and the path stays as it was.
+void OnDropFiles(HWND hwnd, HDROP drop)
+{
+    if (DragQueryFileA(drop, 0, nullptr, 0) >= PATH_SIZE) {
+        DragFinish(drop);
+        ShowMessage(app.hFrameWnd, IDS_CANNOT_OPEN_FILE, MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(hwnd, IDS_PATTERN_NOT_CHANGED, MB_OK);
+        return;
+    }
+    DragQueryFileA(drop, 0, app.patternPath, PATH_SIZE);
+    DragFinish(drop);
+    ChangePattern(hwnd);
+}
+
+// The level or the mode has changed: an empty field of the level's size.
+void Relayout(HWND hwnd)
+{
+    currentField->rows = app.levelRows;
+    currentField->cols = app.levelCols;
+    ResetField();
+    WithDC(hwnd, DrawField);
+}
+
 // Everything but creation and destruction works on the window's record.
 LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const int x = LOWORD(lParam);
     const int y = HIWORD(lParam);
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(hwnd, &ps);
-        DrawFrame(hdc);
-        DrawField(hdc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: OnPaint(hwnd); return 0;
     case WM_QUERYENDSESSION: return OnQueryEndSession(hwnd, msg, wParam, lParam);
     case WM_COMMAND: return OnCommand(hwnd, msg, wParam, lParam);
-    case WM_TIMER: {
-        HDC hdc = GetDC(hwnd);
-        OnGameTimer(hwnd, hdc, wParam);
-        ReleaseDC(hwnd, hdc);
-        return 0;
-    }
+    case WM_TIMER: WithDC(hwnd, [&](HDC hdc) { OnGameTimer(hwnd, hdc, wParam); }); return 0;
     case WM_MOUSEMOVE:
-        if (!(app.appFlags & AF_HINT)) {
-            HDC hdc = GetDC(hwnd);
-            OnFieldHover(hdc, x, y);
-            ReleaseDC(hwnd, hdc);
-        }
+        // With hints on every group shows lit already.
+        if (!(app.appFlags & AF_HINT))
+            WithDC(hwnd, [&](HDC hdc) { OnFieldHover(hdc, x, y); });
         return 0;
-    case WM_LBUTTONDOWN: {
-        HDC hdc = GetDC(hwnd);
-        OnFieldClick(hwnd, hdc, x, y);
-        ReleaseDC(hwnd, hdc);
-        return 0;
-    }
+    case WM_LBUTTONDOWN: WithDC(hwnd, [&](HDC hdc) { OnFieldClick(hwnd, hdc, x, y); }); return 0;
     case WM_RBUTTONUP: ShowPopupMenu(hwnd, x, y); return 0;
-    case WM_DROPFILES: {
-        HDROP drop = reinterpret_cast<HDROP>(wParam);
-        // A path too long for patternPath would be cut into another file's name: refuse it
-        // as a file that cannot be opened, and keep the path as it was.
-        if (DragQueryFileA(drop, 0, nullptr, 0) >= PATH_SIZE) {
-            DragFinish(drop);
-            ShowMessage(app.hFrameWnd, IDS_CANNOT_OPEN_FILE, MB_OK | MB_ICONEXCLAMATION);
-            ShowMessage(hwnd, IDS_PATTERN_NOT_CHANGED, MB_OK);
-            return 0;
-        }
-        DragQueryFileA(drop, 0, app.patternPath, PATH_SIZE);
-        DragFinish(drop);
-        ChangePattern(hwnd);
-        return 0;
-    }
-    case FM_RELAYOUT: {
-        currentField->rows = app.levelRows;
-        currentField->cols = app.levelCols;
-        ResetField();
-        HDC hdc = GetDC(hwnd);
-        DrawField(hdc);
-        ReleaseDC(hwnd, hdc);
-        return 0;
-    }
-    case FM_REPAINT: {
-        HDC hdc = GetDC(hwnd);
-        DrawField(hdc);
-        ReleaseDC(hwnd, hdc);
-        return 0;
-    }
+    case WM_DROPFILES: OnDropFiles(hwnd, reinterpret_cast<HDROP>(wParam)); return 0;
+    case FM_RELAYOUT: Relayout(hwnd); return 0;
+    case FM_REPAINT: WithDC(hwnd, DrawField); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }

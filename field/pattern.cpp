@@ -35,31 +35,28 @@ bool ReadRest(HFILE file, PatternBuffer& buffer, size_t& have, size_t wanted)
     return true;
 }
 
-}  // namespace
-
-// The file header, then the info header; then at most what the info header describes (its
-// colour table and pixel data), never more than the file states or holds.
-int LoadPattern(HDC hdc)
+// The file header: where the pixel data starts and how long the file says it is. False
+// when the file is shorter than the header or cannot be read.
+bool ReadFileHeader(HFILE file, size_t& dataOffset, DWORD& stated)
 {
-    HFILE file = _lopen(app.patternPath, OF_READ);
-    if (file == HFILE_ERROR) {
-        LoadMessage(IDS_CANNOT_OPEN_FILE);
-        return 0;
-    }
     BITMAPFILEHEADER fileHeader;
     const UINT got = _lread(file, &fileHeader, FILE_HEADER_SIZE);
-    if (got == static_cast<UINT>(HFILE_ERROR) || got < FILE_HEADER_SIZE) {
-        _lclose(file);
-        LoadMessage(IDS_CANNOT_READ_FILE);
-        return 0;
-    }
+    if (got == static_cast<UINT>(HFILE_ERROR) || got < FILE_HEADER_SIZE)
+        return false;
 #ifdef VT_BUILD16
-    const size_t dataOffset = static_cast<WORD>(fileHeader.bfOffBits);
+    dataOffset = static_cast<WORD>(fileHeader.bfOffBits);
 #else
-    const size_t dataOffset = fileHeader.bfOffBits;
+    dataOffset = fileHeader.bfOffBits;
 #endif
-    const size_t stated = fileHeader.bfSize;
+    stated = fileHeader.bfSize;
+    return true;
+}
 
+// The info header, then at most what it describes (its colour table and pixel data), never
+// more than the file states or holds, into the buffer. 0, or the message of the failure.
+UINT ReadDescribed(HFILE file, DWORD stated, size_t dataOffset, PatternBuffer& buffer,
+                   size_t& bytesRead)
+{
     BYTE info[INFO_HEADER_SIZE];
     const size_t infoWanted = stated < INFO_HEADER_SIZE ? stated : INFO_HEADER_SIZE;
     const UINT infoRead = _lread(file, info, static_cast<UINT>(infoWanted));
@@ -69,42 +66,67 @@ int LoadPattern(HDC hdc)
     if (wanted > stated)
         wanted = stated;
 
-    PatternBuffer buffer;
-    if (!buffer.Allocate(fileHeader.bfSize, wanted)) {
-        _lclose(file);
-        LoadMessage(IDS_NO_MEMORY);
-        return 0;
-    }
+    if (!buffer.Allocate(stated, wanted))
+        return IDS_NO_MEMORY;
     std::memcpy(buffer.data, info, have);
     bool grew = true;
     if (infoFailed)
         have = 0;
     else if (have == infoWanted)
         grew = ReadRest(file, buffer, have, wanted);
+    if (!grew)
+        return IDS_NO_MEMORY;
+    bytesRead = have;
+    return 0;
+}
+
+// The bytes of patternPath that a pattern can use. 0, or the message of the failure (the
+// buffer then released).
+UINT ReadPatternFile(PatternBuffer& buffer, size_t& bytesRead, size_t& dataOffset)
+{
+    HFILE file = _lopen(app.patternPath, OF_READ);
+    if (file == HFILE_ERROR)
+        return IDS_CANNOT_OPEN_FILE;
+    DWORD stated = 0;
+    const UINT failure = ReadFileHeader(file, dataOffset, stated)
+                             ? ReadDescribed(file, stated, dataOffset, buffer, bytesRead)
+                             : IDS_CANNOT_READ_FILE;
     _lclose(file);
-    if (!grew) {
+    if (failure != 0)
         buffer.Release();
-        LoadMessage(IDS_NO_MEMORY);
+    return failure;
+}
+
+// The bitmap of the bytes read, or null when they are no pattern: 288 by 64 pixels, with its
+// colour table and pixel data within the bytes read.
+HBITMAP MakePattern(HDC hdc, const PatternBuffer& buffer, size_t bytesRead, size_t dataOffset)
+{
+    if (bytesRead < INFO_HEADER_SIZE)
+        return nullptr;
+    LONG width;
+    LONG height;
+    std::memcpy(&width, buffer.data + 4, sizeof width);
+    std::memcpy(&height, buffer.data + 8, sizeof height);
+    if (width != PATTERN_WIDTH || height != PATTERN_HEIGHT ||
+        !PatternDataFits(buffer.data, bytesRead, dataOffset))
+        return nullptr;
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(buffer.data);
+    return CreateDIBitmap(hdc, header, CBM_INIT, buffer.data + (dataOffset - FILE_HEADER_SIZE),
+                          reinterpret_cast<const BITMAPINFO*>(buffer.data), DIB_RGB_COLORS);
+}
+
+}  // namespace
+
+int LoadPattern(HDC hdc)
+{
+    PatternBuffer buffer;
+    size_t bytesRead = 0;
+    size_t dataOffset = 0;
+    if (const UINT failure = ReadPatternFile(buffer, bytesRead, dataOffset)) {
+        LoadMessage(failure);
         return 0;
     }
-    const size_t bytesRead = have;
-
-    bool fits = bytesRead >= INFO_HEADER_SIZE;
-    if (fits) {
-        LONG width;
-        LONG height;
-        std::memcpy(&width, buffer.data + 4, sizeof width);
-        std::memcpy(&height, buffer.data + 8, sizeof height);
-        fits = width == PATTERN_WIDTH && height == PATTERN_HEIGHT &&
-               PatternDataFits(buffer.data, bytesRead, dataOffset);
-    }
-    HBITMAP made = nullptr;
-    if (fits) {
-        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(buffer.data);
-        made = CreateDIBitmap(hdc, header, CBM_INIT,
-                              buffer.data + (dataOffset - FILE_HEADER_SIZE),
-                              reinterpret_cast<const BITMAPINFO*>(buffer.data), DIB_RGB_COLORS);
-    }
+    HBITMAP made = MakePattern(hdc, buffer, bytesRead, dataOffset);
     buffer.Release();
     if (made == nullptr) {
         LoadMessage(IDS_WRONG_FORMAT);
