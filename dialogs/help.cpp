@@ -1,8 +1,7 @@
 #include "dialogs/dialogs.h"
 
-INT_PTR HELPWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR HELPWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
-    (void)lParam;
     switch (msg) {
     case WM_INITDIALOG:
         return TRUE;  // the OK button gets the focus

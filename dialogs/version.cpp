@@ -49,9 +49,8 @@ void SetFigure(HWND dialog, int id, uint64_t figure, UINT unitId)
     SetDlgItemTextA(dialog, id, text);
 }
 
-INT_PTR VERSIONWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR VERSIONWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
-    (void)lParam;
     switch (msg) {
     case WM_INITDIALOG:
         ShowAboutFigures(dialog);

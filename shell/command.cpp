@@ -115,9 +115,8 @@ void SwitchSound()
 
 }  // namespace
 
-int OnFrameCommand(UINT msg, WPARAM wParam)
+int OnFrameCommand(UINT, WPARAM wParam)
 {
-    (void)msg;
     UINT id = LOWORD(wParam);
     switch (id) {
     case IDM_START:

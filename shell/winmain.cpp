@@ -3,14 +3,14 @@
 #include "shell/placement.h"
 #include "state/appstate.h"
 
-int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
+// Only the 16-bit build looks at hPrevInstance.
+int WinMain(HINSTANCE hInstance, [[maybe_unused]] HINSTANCE hPrevInstance, LPSTR lpCmdLine,
+            int nShowCmd)
 {
 #ifdef VT_BUILD16
     // Only one copy runs at a time.
     if (hPrevInstance)
         return 1;
-#else
-    (void)hPrevInstance;
 #endif
     app.hInstance = hInstance;
     app.commandLine = lpCmdLine;

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Shell, Group,
                              return std::string("Digits") + info.param.digits + sep;
                          });
 
+#ifndef VT_BUILD16
 struct MemoryCase {
     const char* name;
     uint64_t total, avail;
@@ -68,7 +69,6 @@ void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
 class About : public ::testing::TestWithParam<MemoryCase> {};
 
-#ifndef VT_BUILD16
 TEST_P(About, ShowsTheTrueFiguresGroupedInKilobytes)
 {
     const MemoryCase& c = GetParam();

@@ -340,8 +340,9 @@ TEST_F(GdiTest, AWindowNothingDrewOnShowsItsBackgroundAndIsDrawnAtItsLastSize)
     ASSERT_EQ(shown.size(), QSize(client.right, client.bottom));
     for (int y = 0; y < shown.height(); y++)
         for (int x = 0; x < shown.width(); x++)
-            if (!QRect(0, 0, 120, 90).contains(x, y))
+            if (!QRect(0, 0, 120, 90).contains(x, y)) {
                 ASSERT_EQ(shown.pixel(x, y), qRgb(0xFF, 0xFF, 0xFF)) << x << "," << y;
+            }
 
     // The child's first drawing covers it whole: its surface is 120 x 90, not 40 x 30.
     view = child;

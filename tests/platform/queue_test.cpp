@@ -145,7 +145,7 @@ TEST_F(QueueTest, NestedLoopKeepsDeliveringPostsAndTimers)
     bool done = false;
     bool inLoop = false;
     int timersInside = 0, postsInside = 0;
-    onMessage = [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    onMessage = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
         if (m == WM_USER + 10) {  // a handler that runs a modal loop, as a message box does
             inLoop = true;
             SetTimer(other, 5, 15, nullptr);
@@ -161,7 +161,6 @@ TEST_F(QueueTest, NestedLoopKeepsDeliveringPostsAndTimers)
             KillTimer(other, 5);
             done = true;
         }
-        (void)wp;
         return false;
     };
     PostMessageA(w, WM_USER + 10, 0, 0);
