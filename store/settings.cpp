@@ -18,54 +18,35 @@ constexpr DWORD SETTINGS_VERSION = 100;
 
 constexpr const char* BITMAP_DEFAULT = "BLOCK.BMP";
 
-DWORD ReadNumber(Key key, DWORD def) { return ReadNumber(PlaceOf(key), def); }
-void WriteNumber(Key key, DWORD value) { WriteNumber(PlaceOf(key), value); }
-void ReadText(Key key, LPCSTR def, LPSTR buffer) { ReadText(PlaceOf(key), def, buffer); }
-void WriteText(Key key, LPCSTR text) { WriteText(PlaceOf(key), text); }
+DWORD ReadNumber(Setting setting, DWORD def) { return ReadNumber(PlaceOf(setting), def); }
+void WriteNumber(Setting setting, DWORD value) { WriteNumber(PlaceOf(setting), value); }
+void ReadText(Setting setting, LPCSTR def, LPSTR buffer) { ReadText(PlaceOf(setting), def, buffer); }
+void WriteText(Setting setting, LPCSTR text) { WriteText(PlaceOf(setting), text); }
 
 void ResetSettings(const char* musicDefault)
 {
-    WriteNumber(Key::Version, SETTINGS_VERSION);
-    WriteNumber(Key::PositionX, 0);
-    WriteNumber(Key::PositionY, 0);
-    WriteNumber(Key::Expand, 0);
-    WriteNumber(Key::ExpandSize, EXPAND_SIZE_DEFAULT);
-    WriteNumber(Key::TopMost, 0);
+    WriteNumber(names.version, SETTINGS_VERSION);
+    WriteNumber(Setting::PositionX, 0);
+    WriteNumber(Setting::PositionY, 0);
+    WriteNumber(Setting::Expand, 0);
+    WriteNumber(names.expandSize, EXPAND_SIZE_DEFAULT);
+    WriteNumber(Setting::TopMost, 0);
     // VITR.INI gets the mode before the level.
 #ifdef VT_BUILD16
-    const Key first = Key::Mode, second = Key::Level;
+    const Setting first = Setting::Mode, second = Setting::Level;
 #else
-    const Key first = Key::Level, second = Key::Mode;
+    const Setting first = Setting::Level, second = Setting::Mode;
 #endif
     WriteNumber(first, 0);
     WriteNumber(second, 0);
-    WriteNumber(Key::Hint, 1);
-    WriteNumber(Key::WaveSound, 1);
-    WriteNumber(Key::MidiSound, 1);
-    WriteText(Key::BitmapFile1, BITMAP_DEFAULT);
+    WriteNumber(Setting::Hint, 1);
+    WriteNumber(Setting::WaveSound, 1);
+    WriteNumber(Setting::MidiSound, 1);
+    WriteText(Setting::BitmapFile1, BITMAP_DEFAULT);
     for (const Effect& e : effects)
         WriteText(EffectPlace(e), e.file);
-    WriteText(Key::MidiFile1, musicDefault);
+    WriteText(Setting::MidiFile1, musicDefault);
     ResetHiscores();
-}
-
-// The store's key of a setting other folders write.
-Key KeyOf(Setting setting)
-{
-    switch (setting) {
-    case Setting::PositionX: return Key::PositionX;
-    case Setting::PositionY: return Key::PositionY;
-    case Setting::Expand: return Key::Expand;
-    case Setting::TopMost: return Key::TopMost;
-    case Setting::Level: return Key::Level;
-    case Setting::Mode: return Key::Mode;
-    case Setting::Hint: return Key::Hint;
-    case Setting::WaveSound: return Key::WaveSound;
-    case Setting::MidiSound: return Key::MidiSound;
-    case Setting::BitmapFile1: return Key::BitmapFile1;
-    case Setting::MidiFile1: return Key::MidiFile1;
-    }
-    return Key::Version;
 }
 
 bool IsText(Setting setting) { return setting == Setting::BitmapFile1 || setting == Setting::MidiFile1; }
@@ -75,13 +56,13 @@ bool IsText(Setting setting) { return setting == Setting::BitmapFile1 || setting
 void WriteSetting(Setting setting, LONG value)
 {
     if (!IsText(setting))
-        WriteNumber(KeyOf(setting), static_cast<DWORD>(value));
+        WriteNumber(setting, static_cast<DWORD>(value));
 }
 
 void WriteSettingText(Setting setting, LPCSTR text)
 {
     if (IsText(setting))
-        WriteText(KeyOf(setting), text);
+        WriteText(setting, text);
 }
 
 namespace {
@@ -90,7 +71,7 @@ namespace {
 // there is reported after the frame is created.
 void CheckVersion(const char* musicDefault)
 {
-    DWORD version = ReadNumber(Key::Version, 0);
+    DWORD version = ReadNumber(names.version, 0);
     if (version != SETTINGS_VERSION) {
         if (version != 0)
             app.appFlags |= AF_VERSION_RESET;
@@ -102,10 +83,10 @@ void CheckVersion(const char* musicDefault)
 void LoadWindowSettings()
 {
     // Numbers are the build's width: a stored 65526 (16-bit) or 0xFFFFFFF6 is -10.
-    app.windowX = static_cast<NativeInt>(ReadNumber(Key::PositionX, 0));
-    app.windowY = static_cast<NativeInt>(ReadNumber(Key::PositionY, 0));
+    app.windowX = static_cast<NativeInt>(ReadNumber(Setting::PositionX, 0));
+    app.windowY = static_cast<NativeInt>(ReadNumber(Setting::PositionY, 0));
 
-    if (ReadNumber(Key::Expand, 0) != 0) {
+    if (ReadNumber(Setting::Expand, 0) != 0) {
         app.appFlags |= AF_EXPAND;
         app.cellSize = EXPAND_SIZE_DEFAULT;
     } else {
@@ -114,10 +95,10 @@ void LoadWindowSettings()
     }
     // A stored cell edge of 0, a negative one or one too large for any screen is no size:
     // the default serves instead (the store keeps what it holds).
-    const DWORD expandSize = ReadNumber(Key::ExpandSize, EXPAND_SIZE_DEFAULT);
+    const DWORD expandSize = ReadNumber(names.expandSize, EXPAND_SIZE_DEFAULT);
     const bool usable = expandSize >= 1 && expandSize <= static_cast<DWORD>(EXPAND_SIZE_MAX);
     app.expandSize = static_cast<NativeInt>(usable ? expandSize : EXPAND_SIZE_DEFAULT);
-    if (ReadNumber(Key::TopMost, 0) == 1)
+    if (ReadNumber(Setting::TopMost, 0) == 1)
         app.appFlags |= AF_TOPMOST;
 }
 
@@ -125,10 +106,10 @@ void LoadWindowSettings()
 // written back so that store and state agree.
 void LoadLevel()
 {
-    DWORD level = ReadNumber(Key::Level, 0);
+    DWORD level = ReadNumber(Setting::Level, 0);
     if (level >= static_cast<DWORD>(LEVEL_COUNT)) {
         level = LEVEL_BEGINNER;
-        WriteNumber(Key::Level, level);
+        WriteNumber(Setting::Level, level);
     }
     app.level = static_cast<NativeInt>(level);
     app.levelColours = levelTable[level].colours;
@@ -139,18 +120,18 @@ void LoadLevel()
 // The mode and the program's title that goes with it, the hint display, sound and music.
 void LoadSwitches()
 {
-    if (ReadNumber(Key::Mode, 0) != 0) {
+    if (ReadNumber(Setting::Mode, 0) != 0) {
         app.appFlags |= AF_CHALLENGE;
         LoadAppTitle(true);
     } else {
         app.appFlags &= ~AF_CHALLENGE;
         LoadAppTitle(false);
     }
-    if (ReadNumber(Key::Hint, 1) == 1)
+    if (ReadNumber(Setting::Hint, 1) == 1)
         app.appFlags |= AF_HINT;
-    if (ReadNumber(Key::WaveSound, 1) == 1)
+    if (ReadNumber(Setting::WaveSound, 1) == 1)
         app.appFlags |= AF_WAVE_ON;
-    if (ReadNumber(Key::MidiSound, 1) == 1)
+    if (ReadNumber(Setting::MidiSound, 1) == 1)
         app.appFlags |= AF_MIDI_ON;
 }
 
@@ -165,11 +146,11 @@ void LoadPaths(const char* musicDefault)
         else
             app.patternPath[0] = '\0';
     } else {
-        ReadText(Key::BitmapFile1, BITMAP_DEFAULT, app.patternPath);
+        ReadText(Setting::BitmapFile1, BITMAP_DEFAULT, app.patternPath);
     }
     for (const Effect& e : effects)
         ReadText(EffectPlace(e), e.file, app.effectPath[e.index]);
-    ReadText(Key::MidiFile1, musicDefault, app.musicPath);
+    ReadText(Setting::MidiFile1, musicDefault, app.musicPath);
 }
 
 }  // namespace

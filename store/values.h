@@ -5,23 +5,7 @@
 
 #include "platform/winapi.h"
 #include "state/effects.h"
-
-// Every value the store keeps besides the high scores.
-enum class Key {
-    Version,
-    PositionX,
-    PositionY,
-    Expand,
-    ExpandSize,
-    TopMost,
-    Level,
-    Mode,
-    Hint,
-    WaveSound,
-    MidiSound,
-    BitmapFile1,
-    MidiFile1,
-};
+#include "store/settings.h"
 
 // Where a value lives: the key under Software\Corvane\Vitrel and the value's name, or the
 // section of VITR.INI and the key.
@@ -29,11 +13,24 @@ struct Place {
     LPCSTR group;
     LPCSTR name;
 };
-const Place& PlaceOf(Key key);
-// A sound effect's place (state/effects.h), and a high-score entry's: its mode's key or
-// section, the entry's name.
-Place EffectPlace(const Effect& effect);
-Place HiscorePlace(int mode, int level, int place);
+// The names of the build's store, in its own file.
+struct Names {
+    Place settings[static_cast<int>(Setting::MidiFile1) + 1];  // by setting, in its order
+    Place version;     // the store's own: its version
+    Place expandSize;  // and the enlarged display's cell size
+    LPCSTR effectGroup;
+    const char* Effect::*effectName;  // the build's key of a row of state/effects.h
+    LPCSTR hiscoreGroups[MODE_COUNT];
+    LPCSTR hiscoreNames[LEVEL_COUNT * HISCORE_PLACES];  // by level, then place
+};
+extern const Names names;
+
+inline const Place& PlaceOf(Setting setting) { return names.settings[static_cast<int>(setting)]; }
+inline Place EffectPlace(const Effect& effect) { return {names.effectGroup, effect.*names.effectName}; }
+inline Place HiscorePlace(int mode, int level, int place)
+{
+    return {names.hiscoreGroups[mode], names.hiscoreNames[level * HISCORE_PLACES + place]};
+}
 
 // Opens the store and forms the default music path (PATH_SIZE bytes).
 void OpenStore(char* musicDefault);

@@ -10,22 +10,25 @@ namespace {
 
 constexpr LPCSTR PROFILE = "VITR.INI";
 
-const Place places[] = {
-    {"VITR", "VERSION"},   {"VITR", "XPOS"},       {"VITR", "YPOS"},    {"VITR", "EXPAND"},
-    {"VITR", "EXPANDSIZE"}, {"VITR", "TOPMOST"},   {"OPTION", "LEVEL"}, {"OPTION", "MODE"},
-    {"OPTION", "HINT"},    {"OPTION", "SOUND"},    {"OPTION", "MUSIC"}, {"FILE", "PICTURE"},
-    {"FILE", "MUSIC1"},
-};
-static_assert(sizeof places / sizeof places[0] == static_cast<int>(Key::MidiFile1) + 1);
-
-const char* const hiscoreSections[MODE_COUNT] = {"HISCORE1", "HISCORE2"};
-const char* const hiscoreNames[LEVEL_COUNT * HISCORE_PLACES] = {
-    "BEGINER1", "BEGINER2", "BEGINER3", "BEGINER4", "BEGINER5",
-    "MIDDLE1",  "MIDDLE2",  "MIDDLE3",  "MIDDLE4",  "MIDDLE5",
-    "EXPERT1",  "EXPERT2",  "EXPERT3",  "EXPERT4",  "EXPERT5",
-};
-
 }  // namespace
+
+const Names names = {
+    {
+        {"VITR", "XPOS"},     {"VITR", "YPOS"},    {"VITR", "EXPAND"},    {"VITR", "TOPMOST"},
+        {"OPTION", "LEVEL"},  {"OPTION", "MODE"},  {"OPTION", "HINT"},    {"OPTION", "SOUND"},
+        {"OPTION", "MUSIC"},  {"FILE", "PICTURE"}, {"FILE", "MUSIC1"},
+    },
+    {"VITR", "VERSION"},
+    {"VITR", "EXPANDSIZE"},
+    "FILE",
+    &Effect::key16,
+    {"HISCORE1", "HISCORE2"},
+    {
+        "BEGINER1", "BEGINER2", "BEGINER3", "BEGINER4", "BEGINER5",
+        "MIDDLE1",  "MIDDLE2",  "MIDDLE3",  "MIDDLE4",  "MIDDLE5",
+        "EXPERT1",  "EXPERT2",  "EXPERT3",  "EXPERT4",  "EXPERT5",
+    },
+};
 
 UINT ReadDwordValue(LPCSTR section, LPCSTR key, UINT def)
 {
@@ -48,15 +51,6 @@ void ReadStringValue(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD
 void WriteStringValue(LPCSTR section, LPCSTR key, LPCSTR text)
 {
     WritePrivateProfileString(section, key, text, PROFILE);
-}
-
-const Place& PlaceOf(Key key) { return places[static_cast<int>(key)]; }
-
-Place EffectPlace(const Effect& effect) { return {"FILE", effect.key16}; }
-
-Place HiscorePlace(int mode, int level, int place)
-{
-    return {hiscoreSections[mode], hiscoreNames[level * HISCORE_PLACES + place]};
 }
 
 // The profile needs no opening; the music is found in the current directory.

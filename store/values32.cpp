@@ -23,22 +23,6 @@ const Group groups[] = {
     {"Hiscore\\ChallengeMode", &app.keyHiscore[1]},
 };
 
-const Place places[] = {
-    {"System", "Version"},    {"System", "PositionX"},  {"System", "PositionY"},
-    {"Option", "Expand"},     {"Option", "ExpandSize"}, {"Option", "TopMost"},
-    {"Option", "Level"},      {"Option", "Mode"},       {"Option", "Hint"},
-    {"Option", "WaveSound"},  {"Option", "MidiSound"},  {"Files", "BitmapFile1"},
-    {"Files", "MidiFile1"},
-};
-static_assert(sizeof places / sizeof places[0] == static_cast<int>(Key::MidiFile1) + 1);
-
-const char* const hiscoreGroups[MODE_COUNT] = {"Hiscore\\NormalMode", "Hiscore\\ChallengeMode"};
-const char* const hiscoreNames[LEVEL_COUNT * HISCORE_PLACES] = {
-    "Begin1",  "Begin2",  "Begin3",  "Begin4",  "Begin5",
-    "Middle1", "Middle2", "Middle3", "Middle4", "Middle5",
-    "Expert1", "Expert2", "Expert3", "Expert4", "Expert5",
-};
-
 HKEY KeyOf(const Place& at)
 {
     for (const Group& g : groups)
@@ -71,6 +55,25 @@ bool QueryDword(HKEY key, LPCSTR name, DWORD* value)
 }
 
 }  // namespace
+
+const Names names = {
+    {
+        {"System", "PositionX"}, {"System", "PositionY"}, {"Option", "Expand"},
+        {"Option", "TopMost"},   {"Option", "Level"},     {"Option", "Mode"},
+        {"Option", "Hint"},      {"Option", "WaveSound"}, {"Option", "MidiSound"},
+        {"Files", "BitmapFile1"}, {"Files", "MidiFile1"},
+    },
+    {"System", "Version"},
+    {"Option", "ExpandSize"},
+    "Files",
+    &Effect::key32,
+    {"Hiscore\\NormalMode", "Hiscore\\ChallengeMode"},
+    {
+        "Begin1",  "Begin2",  "Begin3",  "Begin4",  "Begin5",
+        "Middle1", "Middle2", "Middle3", "Middle4", "Middle5",
+        "Expert1", "Expert2", "Expert3", "Expert4", "Expert5",
+    },
+};
 
 HKEY OpenSettingsKey(HKEY parent, LPCSTR path)
 {
@@ -117,15 +120,6 @@ void WriteStringValue(HKEY key, LPCSTR name, LPCSTR text)
 {
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                    static_cast<DWORD>(std::strlen(text) + 1));
-}
-
-const Place& PlaceOf(Key key) { return places[static_cast<int>(key)]; }
-
-Place EffectPlace(const Effect& effect) { return {"Files", effect.key32}; }
-
-Place HiscorePlace(int mode, int level, int place)
-{
-    return {hiscoreGroups[mode], hiscoreNames[level * HISCORE_PLACES + place]};
 }
 
 void OpenStore(char* musicDefault)
