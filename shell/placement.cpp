@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/outside.h"
 #include "state/appstate.h"
 #include "state/menus.h"
 

@@ -7,8 +7,8 @@
 
 #include "core/field.h"
 #include "state/appstate.h"
-#include "state/strings.h"
 #include "state/menus.h"
+#include "state/strings.h"
 #include "store/scores.h"
 #include "store/values.h"
 
