@@ -28,7 +28,7 @@ void ShowEntry(HWND dialog, int mode, int level, int place)
 
 }  // namespace
 
-INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR HISCOREWNDPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     const int mode = CurrentMode();
     switch (msg) {
