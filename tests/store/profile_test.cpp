@@ -1,6 +1,7 @@
 // Private profiles: reads of damaged files, writes that keep every other line, atomic
 // replacement under a kill, and two writers at once.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -394,6 +395,19 @@ TEST_F(Profile, AFileChangedInPlaceIsReadAgain)
     EXPECT_EQ(Int("VITR", "XPOS"), 2u);
     ASSERT_TRUE(WritePrivateProfileStringA("VITR", "YPOS", "3", INI));
     EXPECT_EQ(ReadBytes(File()), "[VITR]\r\nXPOS=2\r\nYPOS=3\r\n");
+}
+
+// Once a file's time lies well behind its read, the lines in memory are trusted while the
+// file stays the same; another copy's save or an editor's is still read at the next call.
+TEST_F(Profile, AFileChangedAfterItsReadHasSettledIsReadAgain)
+{
+    WriteBytes(File(), "[VITR]\r\nXPOS=1\r\n");
+    const timespec aSecondAgo[2] = {{0, UTIME_OMIT}, {time(nullptr) - 1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, File().c_str(), aSecondAgo, 0), 0);
+    EXPECT_EQ(Int("VITR", "XPOS"), 1u);
+    EXPECT_EQ(Int("VITR", "XPOS"), 1u);  // from memory now
+    WriteBytes(File(), "[VITR]\r\nXPOS=22\r\n");  // another copy, or an editor
+    EXPECT_EQ(Int("VITR", "XPOS"), 22u);
 }
 
 // Something that is not a regular file where a profile or its lock file is: never waited
