@@ -148,7 +148,10 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
     for (const char* halt : {"pause vitr_mid", "stop vitr_mid"}) {
         SCOPED_TRACE(halt);
         ASSERT_EQ(Mci("play vitr_mid"), 0u);
-        Pump(800, nullptr);
+        // An effect that ends under the music: the quiet time after it passes, the music
+        // goes on sounding.
+        ASSERT_TRUE(sndPlaySoundA(Path("blip.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
+        Pump(1500, nullptr);
         EXPECT_FALSE(paused());
         Mci(halt);
         Pump(3000, nullptr, paused);
