@@ -15,6 +15,6 @@ foreach(b ${VT_BUILDS})
             ${CMAKE_CURRENT_LIST_DIR}/ui_msgbox_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_modal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_filedlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_drop_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ui_language_test.cpp
-    LIBS vt_testqt_${b})
+    LIBS vt_testqt_${b} Qt6::Test)
   vt_link_platform(test_platform_ui_${b} ${b})
 endforeach()

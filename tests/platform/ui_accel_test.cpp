@@ -1,6 +1,7 @@
 // Accelerators: a listed key becomes WM_COMMAND with high word 1, whichever window of the
 // program the key was addressed to; other keys go on to their window.
 #include <QKeyEvent>
+#include <QTest>
 
 #include "tests/platform/ui_fixture.h"
 
@@ -60,6 +61,26 @@ TEST_F(AccelTest, OnlyKeyDownMessagesTranslate)
     EXPECT_EQ(TranslateAcceleratorA(frame, nullptr, &f2), 0);
     EXPECT_EQ(LoadAcceleratorsA(nullptr, "NO_ACCEL"), nullptr);
     ASSERT_EQ(Messages(WM_COMMAND).size(), 1u);
+}
+
+// The table's keys are plain keys: with Shift, Ctrl or Alt held a listed key is another key,
+// and goes on to its window.
+TEST_F(AccelTest, AListedKeyWithAModifierHeldIsNoCommand)
+{
+    HACCEL accel = LoadAcceleratorsA(nullptr, "T_ACCEL");
+    HWND frame = Frame();
+    QWidget* w = vt::ClientWidget(frame);
+    const std::pair<Qt::Key, Qt::KeyboardModifier> held[] = {
+        {Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Alt, Qt::AltModifier}};
+    MSG f2{frame, WM_KEYDOWN, VK_F2, 0, 0, {}};
+    for (const auto& [key, modifier] : held) {
+        SCOPED_TRACE(key);
+        QTest::keyPress(w, key, modifier);
+        EXPECT_EQ(TranslateAcceleratorA(frame, accel, &f2), 0);
+        QTest::keyRelease(w, key, Qt::NoModifier);
+        EXPECT_NE(TranslateAcceleratorA(frame, accel, &f2), 0);
+    }
 }
 
 }  // namespace
