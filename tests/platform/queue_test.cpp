@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <thread>
+#include <utility>
 
+#include "platform/turn.h"
 #include "platform/user/hooks.h"
 #include "platform/user/internal.h"
 #include "tests/platform/qtenv.h"
@@ -176,6 +178,54 @@ TEST_F(QueueTest, NestedLoopEndsOnQuitAndLeavesItPending)
     EXPECT_FALSE(vt::RunModalLoop(done));
     MSG m;
     EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+}
+
+// The stores register their turn's end at every write: each end runs once a turn however
+// often it was registered, and registering again takes no room from another store's.
+int turnEnds[3];
+template <int N>
+void CountTurnEnd()
+{
+    turnEnds[N]++;
+}
+HWND postAtTurnEnd = nullptr;  // a window the next turn's end posts WM_USER to
+void PostAtTurnEnd()
+{
+    if (HWND w = std::exchange(postAtTurnEnd, nullptr))
+        PostMessageA(w, WM_USER, 0, 0);
+}
+
+TEST_F(QueueTest, TheLoopEndsATurnBeforeEachMessageAndBeforeItWaits)
+{
+    for (int i = 0; i < 4; i++)
+        vt::AtTurnEnd(CountTurnEnd<0>);
+    vt::AtTurnEnd(CountTurnEnd<1>);
+    vt::AtTurnEnd(PostAtTurnEnd);
+    vt::EndTurn();
+    EXPECT_EQ(turnEnds[0], 1);
+    EXPECT_EQ(turnEnds[1], 1);
+
+    HWND w = Window();
+    MSG m;
+    // A message waiting: the turn before it ends as the loop takes it.
+    PostMessageA(w, WM_USER + 1, 0, 0);
+    PostMessageA(w, WM_USER + 2, 0, 0);
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    int before = turnEnds[1];
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, UINT(WM_USER + 2));
+    EXPECT_EQ(turnEnds[1], before + 1);
+    // Nothing waiting: the turn ends before the thread waits (here its end posts what the
+    // loop then takes; the timer only ends a loop that would wait for ever).
+    postAtTurnEnd = w;
+    ASSERT_EQ(SetTimer(w, 9, 3000, nullptr), UINT_PTR(9));
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, UINT(WM_USER));
+    KillTimer(w, 9);
+    // A look at the queue ends a turn too.
+    before = turnEnds[1];
+    EXPECT_FALSE(vt::PeekNext(&m));
+    EXPECT_EQ(turnEnds[1], before + 1);
 }
 
 }  // namespace
