@@ -1,5 +1,6 @@
 // Windows: creation and destruction order, geometry messages, extra data, texts, input.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
@@ -373,6 +374,42 @@ TEST_F(WindowTest, WaitingMouseMovesMergeIntoTheLatestAroundClicks)
         {WM_MOUSEMOVE, MAKELPARAM(70, 71)},
     };
     EXPECT_EQ(got, want);
+}
+
+// A key's press or release bounds the merging as a click does, the system keys' too.
+TEST_F(WindowTest, WaitingMouseMovesMergeOnlyUpToAKey)
+{
+    HWND frame = Frame();
+    HWND child = Child(frame, 200, 150);
+    ShowWindow(frame, SW_SHOWNORMAL);
+    QWidget* w = vt::ClientWidget(child);
+    const struct {
+        bool press;
+        Qt::KeyboardModifiers modifiers;
+        UINT message;
+    } keys[] = {{true, Qt::NoModifier, WM_KEYDOWN},
+                {false, Qt::NoModifier, WM_KEYUP},
+                {true, Qt::AltModifier, WM_SYSKEYDOWN},
+                {false, Qt::AltModifier, WM_SYSKEYUP}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.message);
+        Drain();
+        Log().clear();
+        QTest::mouseMove(w, QPoint(10, 11));
+        QTest::mouseMove(w, QPoint(20, 21));
+        QKeyEvent key(k.press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_F2, k.modifiers);
+        QApplication::sendEvent(w, &key);
+        QTest::mouseMove(w, QPoint(30, 31));
+        QTest::mouseMove(w, QPoint(40, 41));
+        Drain();
+        std::vector<std::pair<UINT, LPARAM>> got;
+        for (const Heard& h : Log())
+            if (h.hwnd == child && (h.msg == WM_MOUSEMOVE || h.msg == k.message))
+                got.emplace_back(h.msg, h.msg == WM_MOUSEMOVE ? h.lParam : 0);
+        const std::vector<std::pair<UINT, LPARAM>> want = {
+            {WM_MOUSEMOVE, MAKELPARAM(20, 21)}, {k.message, 0}, {WM_MOUSEMOVE, MAKELPARAM(40, 41)}};
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(WindowTest, DisabledWindowDropsInputAndCloseBox)
