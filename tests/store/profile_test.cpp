@@ -159,6 +159,31 @@ TEST_F(Profile, AWriteKeepsEveryOtherLineByteForByte)
     EXPECT_EQ(Get("FILE", "PICTURE"), "\x83\x7B.BMP");
 }
 
+// A line written gets the file's own line end (its first line's; CRLF in a new file), and a
+// key written again keeps its line's own end, or none on a last line that has none.
+TEST(ProfileText, WritesKeepTheLineEndsOfTheFile)
+{
+    const struct {
+        const char* text;
+        const char* key;
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"", "X", "1", "[A]\r\nX=1\r\n"},
+        {"[A]\nX=1\n", "Y", "2", "[A]\nX=1\nY=2\n"},
+        {"[B]\nX=1\n", "Y", "2", "[B]\nX=1\n\n[A]\nY=2\n"},
+        {"[A]\r\nX=1\nY=1\r\n", "X", "2", "[A]\r\nX=2\nY=1\r\n"},
+        {"[A]\r\nX=1", "X", "2", "[A]\r\nX=2"},
+        {"[A]\nX=1", "Y", "2", "[A]\nX=1\nY=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        ASSERT_TRUE(vt::profile::WriteText(text, "A", c.key, c.value));
+        EXPECT_EQ(text, c.written);
+    }
+}
+
 TEST_F(Profile, KeysAndSectionsMatchWithoutRegardToCaseAndAreRemovedByNull)
 {
     ASSERT_TRUE(WritePrivateProfileStringA("VITR", "XPOS", "1", INI));
