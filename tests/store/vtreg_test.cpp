@@ -97,6 +97,9 @@ TEST_F(Vtreg, MissingKeysValuesAndBadCommandsExitWithOne)
              "add 'HKCU\\Software\\X' /v N /t REG_DWORD /d twelve /f",
              "add 'HKCU\\Software\\X' /v N /t REG_DWORD /d 4294967296 /f",
              "frobnicate 'HKCU\\Software'",
+             "add 'HKCU\\Software\\X' /v N /v M /t REG_DWORD /d 1 /f",
+             "add 'HKCU\\Software\\X' /v N /ve /t REG_DWORD /d 1 /f",
+             "add 'HKCU\\Software\\X' /v N /t REG_DWORD /d 1 /d 2 /f",
          }) {
         Result run = Vt(args);
         EXPECT_EQ(run.code, 1) << args << "\n" << run.out;
@@ -141,6 +144,16 @@ TEST_F(Vtreg, AddAndDeleteChangeWhatTheProgramReads)
     EXPECT_EQ(del.code, 0);
     EXPECT_EQ(RegQueryValueExA(option, "Level", nullptr, nullptr, nullptr, &size),
               ERROR_FILE_NOT_FOUND);
+}
+
+// As with reg: a switch starts with '/' or '-', in either case, and a key may end in a
+// backslash.
+TEST_F(Vtreg, SwitchesTakeEitherMarkInAnyCase)
+{
+    ASSERT_EQ(Vt("add 'HKCU\\Software\\X\\' -V N -T REG_DWORD -D 5 -F").code, 0);
+    Result query = Vt("query 'HKCU\\Software\\X\\' /V N");
+    EXPECT_EQ(query.code, 0);
+    EXPECT_EQ(query.out, "\nHKEY_CURRENT_USER\\Software\\X\n    N    REG_DWORD    0x5\n\n");
 }
 
 TEST_F(Vtreg, HonoursVtHome)
