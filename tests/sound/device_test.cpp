@@ -128,8 +128,13 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
     // A shorter wait than the program's, to keep the test short.
     vt::mm::SetQuietTime(400);
     struct Restore {
-        ~Restore() { vt::mm::SetQuietTime(0); }
+        ~Restore()
+        {
+            vt::mm::SetQuietTime(0);
+            alarm(0);
+        }
     } restore;
+    alarm(60);  // a device left paused would hold up its closing for ever: the test ends instead
     const auto paused = [] { return vt::mm::AudioPaused(); };
     const auto size = [&] { return std::filesystem::file_size(file); };
 
@@ -142,6 +147,10 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
     EXPECT_FALSE(paused());
     Pump(250, nullptr);
     EXPECT_FALSE(paused());  // a moment of quiet between sounds is no pause
+    // Another effect: the quiet time runs from its end, not from the first one's.
+    ASSERT_TRUE(sndPlaySoundA(Path("blip.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
+    Pump(350, nullptr);
+    EXPECT_FALSE(paused());
     Pump(3000, nullptr, paused);
     EXPECT_TRUE(paused());
     ASSERT_EQ(Mci("open " + Path("tune.mid") + " type sequencer alias vitr_mid"), 0u);
@@ -157,6 +166,11 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
         Pump(3000, nullptr, paused);
         EXPECT_TRUE(paused());
     }
+
+    // The music rewound while paused: the device stays paused, and the next play sounds.
+    ASSERT_EQ(Mci("seek vitr_mid to start"), 0u);
+    Pump(800, nullptr);
+    EXPECT_TRUE(paused());
 
     // Paused, nothing is mixed at all.
     const auto held = size();
