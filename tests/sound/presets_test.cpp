@@ -239,6 +239,12 @@ TEST(KeepPresets, RecordsThatDoNotHoldTogetherAreLeftToTheSynthesizer)
     } cases[] = {
         {"the last preset's zones run past the list",
          [](std::string& s, const At& a) { Set16(s, a.phdr + 6 * 38 + 24, 99); }},
+        {"the terminal preset's zones start one past the list",
+         [](std::string& s, const At& a) { Set16(s, a.phdr + 6 * 38 + 24, 9); }},
+        {"the terminal zone's generators start one past the list",
+         [](std::string& s, const At& a) { Set16(s, a.pbag + 8 * 4, 10); }},
+        {"a zone's modulators start before the one before it",
+         [](std::string& s, const At& a) { Set16(s, a.pbag + 3 * 4 + 2, 0); }},
         {"a preset's zones start before the one before it",
          [](std::string& s, const At& a) { Set16(s, a.phdr + 2 * 38 + 24, 0); }},
         {"a zone's generators start before the one before it",
