@@ -193,6 +193,35 @@ TEST(DibDecoder, RleStreamCutShortStops)
     Decoded d = Decode(sized, Bytes{2, 1, 2, 3});
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.At(2, 0), 0u);
+    // And the bytes given bound it when the stated size is larger.
+    Bytes large = Header(4, 1, 8, 1, 4, 40, 4);
+    large.insert(large.end(), table.begin(), table.end());
+    const Bytes stream = {2, 1, 2, 3};
+    Decoded e;
+    e.ok = vt::DecodeDib(large.data(), large.size(), large.data(), large.size(), stream.data(), 2,
+                         &e.image);
+    ASSERT_TRUE(e.ok);
+    EXPECT_EQ(e.At(1, 0), 0x020202u);
+    EXPECT_EQ(e.At(2, 0), 0u);
+}
+
+// An RLE4 absolute run of 5 or 9 pixels: its last byte holds one pixel, and two bytes pad
+// the run to 16 bits, not one.
+TEST(DibDecoder, Rle4OddAbsoluteRunsKeepTheirLastByte)
+{
+    Bytes info = Header(12, 1, 4, 2);
+    Bytes table = Palette(16);
+    info.insert(info.end(), table.begin(), table.end());
+    for (int count : {5, 9}) {
+        SCOPED_TRACE(count);
+        Bytes stream = {0, static_cast<uint8_t>(count), 0x12, 0x34, 0x56, 0x78, 0x90, 0};
+        stream.resize(2 + (count + 3) / 4 * 2);
+        stream.insert(stream.end(), {2, 0xAA, 0, 1});  // then two pixels of 10, the end
+        Decoded d = Decode(info, stream);
+        ASSERT_TRUE(d.ok);
+        for (int x = 0; x < count + 2; x++)
+            EXPECT_EQ(d.At(x, 0), 0x010101u * uint32_t((x < count ? x + 1 : 10) + 1)) << x;
+    }
 }
 
 Bytes Cut(Bytes v, size_t n)
