@@ -79,42 +79,46 @@ QWindow* BoxWindow(QWindow* owner)
 
 class ModalTest : public UiTest {};
 
+// A child window's box keeps the mouse from its whole frame.
 TEST_F(ModalTest, TimersRunAndOwnerGetsNoMouseWhileOpen)
 {
     HWND frame = Frame();
+    HWND child = Child(frame);
     HMENU popup = LoadMenuA(nullptr, "T_POPUP");
     char file[256] = "";
-    for (const ModalCase& c : EachKind(popup, file)) {
-        SCOPED_TRACE(c.name);
-        SeenLog().clear();
-        ASSERT_NE(SetTimer(frame, 7, 10, nullptr), 0u);
-        bool handled = false;
-        // The box stays open until the frame's timer has ticked four times (at most 5 s), so
-        // that a slow machine makes the test take longer rather than fail.
-        QElapsedTimer opened;
-        std::function<void(const vt::test::Modal&)> clickOnceTicked = [&](const vt::test::Modal& open) {
-            if (Messages(WM_TIMER, frame).size() < 4 && opened.elapsed() < 5000) {
-                open.Later(10, clickOnceTicked);
-                return;
-            }
+    for (HWND owner : {frame, child}) {
+        for (const ModalCase& c : EachKind(popup, file)) {
+            SCOPED_TRACE(std::string(c.name) + (owner == child ? " of the child" : " of the frame"));
+            SeenLog().clear();
+            ASSERT_NE(SetTimer(frame, 7, 10, nullptr), 0u);
+            bool handled = false;
+            // The box stays open until the frame's timer has ticked four times (at most 5 s), so
+            // that a slow machine makes the test take longer rather than fail.
+            QElapsedTimer opened;
+            std::function<void(const vt::test::Modal&)> clickOnceTicked = [&](const vt::test::Modal& open) {
+                if (Messages(WM_TIMER, frame).size() < 4 && opened.elapsed() < 5000) {
+                    open.Later(10, clickOnceTicked);
+                    return;
+                }
+                Click(frame);
+                open.Later(20, c.close);
+            };
+            vt::test::OnNextModal([&](const vt::test::Modal& m) {
+                handled = true;
+                opened.start();
+                m.Later(120, clickOnceTicked);
+            });
+            c.open(owner);
+            KillTimer(frame, 7);
+            EXPECT_TRUE(handled);
+            EXPECT_GE(Messages(WM_TIMER, frame).size(), 4u);
+            Pump(5);
+            EXPECT_TRUE(Messages(WM_LBUTTONDOWN, frame).empty());
+            // Once the box has gone, the same click arrives.
             Click(frame);
-            open.Later(20, c.close);
-        };
-        vt::test::OnNextModal([&](const vt::test::Modal& m) {
-            handled = true;
-            opened.start();
-            m.Later(120, clickOnceTicked);
-        });
-        c.open(frame);
-        KillTimer(frame, 7);
-        EXPECT_TRUE(handled);
-        EXPECT_GE(Messages(WM_TIMER, frame).size(), 4u);
-        Pump(5);
-        EXPECT_TRUE(Messages(WM_LBUTTONDOWN, frame).empty());
-        // Once the box has gone, the same click arrives.
-        Click(frame);
-        Pump(5);
-        EXPECT_EQ(Messages(WM_LBUTTONDOWN, frame).size(), 1u);
+            Pump(5);
+            EXPECT_EQ(Messages(WM_LBUTTONDOWN, frame).size(), 1u);
+        }
     }
     DestroyMenu(popup);
 }
