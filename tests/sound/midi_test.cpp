@@ -57,6 +57,8 @@ TEST(MidiLengthTest, TimeFollowsTicksTempoAndDivision)
         {"wrapped in RIFF",
          "RIFF" + std::string("\0\0\0\0RMIDdata\0\0\0\0", 16) + File(0, 480, {kNote + kEnd}), 1.0},
         {"patterns one after another", File(2, 480, {kNote + kEnd}), 0.0},
+        {"program change and channel pressure take one byte",
+         File(0, 480, {std::string("\x00\xC0\x05\x00\xD0\x40", 6) + kNote + kEnd}), 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
