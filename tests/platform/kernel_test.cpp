@@ -187,6 +187,22 @@ TEST_F(KernelTest, ALockFileRemovedByItsHolderIsNeverHeldTwice)
         close(fd);
 }
 
+// A holder whose lock file was removed and made again by another copy leaves the new one:
+// it removes only the file it holds.
+TEST_F(KernelTest, DroppingALockRemovesOnlyTheFileItHolds)
+{
+    const std::string lock = home + "/x.lock";
+    int old = vt::TakeLockFile(lock.c_str(), false, 0600);
+    ASSERT_GE(old, 0);
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    int now = vt::TakeLockFile(lock.c_str(), false, 0600);
+    ASSERT_GE(now, 0);
+    vt::DropLockFile(lock.c_str(), old);
+    EXPECT_TRUE(vt::NamesFile(lock.c_str(), now));
+    vt::DropLockFile(lock.c_str(), now);
+    EXPECT_NE(access(lock.c_str(), F_OK), 0);
+}
+
 TEST_F(KernelTest, CurrentDirectoryNeverOverflows)
 {
     char cwd[4096];
