@@ -263,6 +263,42 @@ TEST_F(GdiTest, TransferIsClippedToBothSurfaces)
     ReleaseDC(view, hdc);
 }
 
+// An enlargement clipped by the surface at any column, inside an enlarged pixel or at an odd
+// width: each pixel shown is the source pixel it covers.
+TEST_F(GdiTest, ClippedEnlargementsShowEachPixelFromTheSourcePixelItCovers)
+{
+    constexpr int kWide = 160;  // every column its own colour
+    std::vector<uint8_t> bits(4 * kWide * 2);
+    for (size_t i = 0; i < bits.size(); i += 4) {
+        bits[i] = 0x80;
+        bits[i + 1] = 0x40;
+        bits[i + 2] = uint8_t(i / 4 % kWide);
+    }
+    BITMAPINFOHEADER h{40, kWide, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HBITMAP wide = CreateDIBitmap(nullptr, &h, CBM_INIT, bits.data(),
+                                  reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS);
+    ASSERT_NE(wide, nullptr);
+    const struct {
+        int x, w, sw;
+    } cases[] = {
+        {241, 64, 32},     // cut on the right to an odd width
+        {-9, 64, 32},      // cut on the left inside a pixel
+        {-9, 320, 160},    // cut on both sides to an even width starting inside a pixel
+        {-10, 320, 160},   // cut on both sides at pixels' edges
+        {-7, 480, 160},    // three times, cut inside pixels
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.w << "/" << c.sw);
+        Paint(qRgb(0x11, 0x22, 0x33));
+        Blit(wide, c.x, 0, c.w, 4, 0, 0, c.sw, 2);
+        QImage img = Shown();
+        const int k = c.w / c.sw;
+        for (int x = std::max(c.x, 0); x < std::min(c.x + c.w, 256); x++)
+            ASSERT_EQ(img.pixel(x, 0), qRgb((x - c.x) / k, 0x40, 0x80)) << x;
+    }
+    DeleteObject(wide);
+}
+
 TEST_F(GdiTest, DrawingOutsidePaintReachesTheScreenAfterOneLoopTurn)
 {
     QWindow* window = vt::WindowWidget(frame)->windowHandle();
