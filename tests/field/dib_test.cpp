@@ -135,6 +135,25 @@ Bytes Palette(int n)
     return v;
 }
 
+// A table that claims more entries than the bits can index: the first 2^bits are the table.
+TEST(DibDecoder, ATableLongerThanTheBitsCanIndexIsReadToItsLastIndex)
+{
+    const struct {
+        uint16_t bits;
+        Bytes row;  // index 0, then the last index
+    } cases[] = {{1, {0x40, 0, 0, 0}}, {4, {0x0F, 0, 0, 0}}, {8, {0x00, 0xFF, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        Bytes info = Header(2, 1, c.bits, 0, 300);
+        const Bytes table = Palette(300);
+        info.insert(info.end(), table.begin(), table.end());
+        Decoded d = Decode(info, c.row);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.At(0, 0), 0x010101u);
+        EXPECT_EQ(d.At(1, 0), (0x010101u << c.bits) & 0xFFFFFF);  // entry 2^bits - 1
+    }
+}
+
 TEST(DibDecoder, Rle8Escapes)
 {
     Bytes info = Header(6, 3, 8, 1, 16);
