@@ -31,8 +31,10 @@ struct Locale {
     const char* lang = "C.UTF-8";
 };
 
+// ignored: a signal the probe is started with ignored, as under nohup.
 Probe Start(const std::vector<std::string>& args, const std::string& home,
-            const std::string& exe = VT_ENTRY_PROBE, const Locale& locale = Locale())
+            const std::string& exe = VT_ENTRY_PROBE, const Locale& locale = Locale(),
+            int ignored = 0)
 {
     int toChild[2], fromChild[2];
     EXPECT_EQ(pipe(toChild), 0);
@@ -51,6 +53,8 @@ Probe Start(const std::vector<std::string>& args, const std::string& home,
                                                             {"LANG", locale.lang}};
         for (const auto& [name, value] : vars)
             value ? setenv(name, value, 1) : unsetenv(name);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT})
+            signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
         for (const std::string& a : args)
@@ -153,6 +157,28 @@ TEST_F(EntryTest, StartsWithoutQtsTranslations)
     std::string report = Report(r);
     EXPECT_EQ(Finish(r), 7);
     EXPECT_NE(report.find("cmd=[x] qt=Name"), std::string::npos) << report;
+}
+
+// SIGTERM, SIGHUP and SIGINT end the program through its loop; one that whoever started it
+// ignores (nohup) stays ignored.
+TEST_F(EntryTest, TheSignalsThatEndASessionAreCaughtUnlessIgnoredAtStart)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "TERM=caught HUP=caught INT=caught "},
+        {SIGHUP, "TERM=caught HUP=ignored INT=caught "},
+        {SIGINT, "TERM=caught HUP=caught INT=ignored "},
+    };
+    for (const auto& [ignored, handled] : cases) {
+        SCOPED_TRACE(ignored);
+        Probe r = Start({"signals"}, home, VT_ENTRY_PROBE, Locale(), ignored);
+        Report(r);
+        std::string line;
+        char c;
+        while (read(r.out, &c, 1) == 1 && c != '\n')
+            line += c;
+        Finish(r);
+        EXPECT_EQ(line, handled);
+    }
 }
 
 TEST_F(EntryTest, NoArgumentsGiveAnEmptyCommandLine)
