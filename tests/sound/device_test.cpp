@@ -180,7 +180,9 @@ TEST_F(DeviceTest, TheDevicePausesWhileNothingSoundsAndTheNextEffectStartsWhole)
     // The effect after the pause sounds from its first sample: all of its 0.3 s.
     ASSERT_TRUE(sndPlaySoundA(Path("tone.wav").c_str(), SND_ASYNC | SND_NODEFAULT));
     Pump(700, nullptr);
-    vt::mm::Shutdown();
+    Pump(3000, nullptr, paused);
+    EXPECT_TRUE(paused());
+    vt::mm::Shutdown();  // closes the paused device
     const std::string raw = ReadFile(file).substr(held);
     size_t first = std::string::npos, last = 0;
     for (size_t i = 0; i + 1 < raw.size(); i += 2) {
