@@ -83,6 +83,8 @@ TEST(MidiLengthTest, IncompleteFilesAreRefused)
         {"running status with none before", File(0, 480, {std::string("\x00\x40\x40", 3) + kEnd})},
         {"note cut inside", File(0, 480, {std::string("\x00\x90\x40", 3)})},
         {"endless delta", File(0, 480, {std::string("\xFF\xFF\xFF\xFF\x7F", 5) + kEnd})},
+        {"a delta of five bytes, then the end",
+         File(0, 480, {std::string("\xFF\xFF\xFF\xFF\x7F\xFF\x2F\x00", 8)})},
         {"meta longer than its track", File(0, 480, {std::string("\x00\xFF\x03\x7F", 4)})},
         {"not MIDI", "RIFF\x10\0\0\0WAVEfmt "},
     };
