@@ -253,6 +253,11 @@ TEST(KeepPresets, RecordsThatDoNotHoldTogetherAreLeftToTheSynthesizer)
          [](std::string& s, const At& a) { Set16(s, a.pgen + 1 * 4 + 2, 5); }},
         {"the chunks are out of order", [](std::string& s, const At&) { s.replace(s.find("pmod"), 4, "pgen"); }},
         {"a chunk holds a broken record", [](std::string& s, const At& a) { s[a.phdr - 4]--; }},
+        {"a chunk holds its records and a byte more",
+         [](std::string& s, const At& a) {
+             s[a.phdr - 4]++;
+             s.insert(a.pbag - 8, 1, '\0');
+         }},
         {"the list ends inside a chunk", [](std::string& s, const At&) { s.resize(s.size() - 10); }},
     };
     const Bytes intact = AsBytes(good);
