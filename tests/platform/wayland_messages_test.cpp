@@ -10,29 +10,11 @@
 #include <string>
 
 #include "platform/messages.h"
+#include "tests/support/stderr.h"
 
 namespace {
 
-// What fn wrote on stderr.
-template <typename Fn>
-std::string Stderr(Fn fn)
-{
-    int pipes[2];
-    EXPECT_EQ(pipe(pipes), 0);
-    int saved = dup(STDERR_FILENO);
-    dup2(pipes[1], STDERR_FILENO);
-    close(pipes[1]);
-    fn();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string out;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, n);
-    close(pipes[0]);
-    return out;
-}
+using vt::testing::Stderr;
 
 class WaylandMessages : public testing::Test {
 protected:
