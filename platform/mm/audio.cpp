@@ -20,8 +20,10 @@ namespace {
 
 constexpr int DEVICE_FRAMES = 2048;
 
-// Lost: it was open and went away (its server stopped); the next sound opens it again.
-enum class Device { Untried, Open, Missing, Lost };
+// Promised: the search in a child process found one; it opens here once the first frame is
+// on screen. Lost: it was open (or promised) and went away (its server stopped); the next
+// sound opens it again.
+enum class Device { Untried, Promised, Open, Missing, Lost };
 Device device = Device::Untried;
 bool exitHookSet = false;
 
@@ -81,19 +83,11 @@ bool AudioPaused() { return held; }
 
 namespace {
 
-// What an opening of the device found: the mixer's format when it opened.
-struct Spec {
-    bool open = false;
-    int freq = 0;
-    int chans = 0;
-    std::string driver;  // SDL's driver of the device
-};
-
 // SDL's audio and the mixer's device; driver: the one SDL is to use, or null for its own
 // search. A failed search leaves SDL's audio up.
-Spec Search(const char* driver)
+DeviceSpec Search(const char* driver)
 {
-    Spec spec;
+    DeviceSpec spec;
     // Qt owns the process's signals.
     Lib().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     Lib().SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
@@ -114,20 +108,21 @@ Spec Search(const char* driver)
     return spec;
 }
 
-// Opens the device on the calling thread; answer, if given, is told what was found before
-// a failed search is taken down (with ALSA that waits for SDL's hot-plug thread: some
-// 100 ms).
-Spec OpenMixer(const char* driver, void (*answer)(const Spec&) = nullptr)
+}  // namespace
+
+DeviceSpec OpenMixer(const char* driver, void (*answer)(const DeviceSpec&))
 {
+    // The child's search has let its device go before this process asks for it.
+    EndDeviceSearch();
     if (!LoadSoundLibs()) {
         if (answer)
-            answer(Spec());
-        return Spec();
+            answer(DeviceSpec());
+        return DeviceSpec();
     }
     // The drivers tried and not found report their failures, from this thread and from
     // SDL's: nothing to tell a player, who has no sound server or no card, and knows it.
     ExpectedLibraryMessages alsa("ALSA"), sdl("SDL");
-    const Spec spec = Search(driver);
+    const DeviceSpec spec = Search(driver);
     if (answer)
         answer(spec);
     if (!spec.open)
@@ -135,29 +130,34 @@ Spec OpenMixer(const char* driver, void (*answer)(const Spec&) = nullptr)
     return spec;
 }
 
-// The program's device is opened on a thread of its own from the start of the program, so
-// that the window's first frame waits neither for the sound libraries nor for the sound
-// server (nor for the buses SDL connects to on the way). The UI thread takes the result
-// when it first needs the device.
+namespace {
+
+// The program's device is opened on a thread of its own, so that the window's first frame
+// waits neither for the sound libraries nor for the sound server (nor for the buses SDL
+// connects to on the way). The UI thread takes the result when it first needs the device.
 struct Early {
     std::mutex lock;
     std::condition_variable changed;
     enum { None, Running, Answered, Finished } state = None;
-    Spec spec;
+    DeviceSpec spec;
     bool taken = false;
 };
 Early early;
 
+void TakeEarlyDevice(unsigned);
+
 void OpenEarly()
 {
     // The answer is out before SDL's audio is taken down again: that wait is this thread's.
-    OpenMixer(nullptr, [](const Spec& spec) {
+    OpenMixer(nullptr, [](const DeviceSpec& spec) {
         {
             std::lock_guard<std::mutex> g(early.lock);
             early.spec = spec;
             early.state = Early::Answered;
         }
         early.changed.notify_all();
+        // A promised device is taken at once: until then SDL mixes silence for nobody.
+        RunOnUiThread(TakeEarlyDevice, 0);
     });
     // SDL frees what it keeps per thread (its error text) only for threads of its own.
     if (const SoundLibs* libs = LoadSoundLibs())
@@ -169,17 +169,36 @@ void OpenEarly()
     early.changed.notify_all();
 }
 
+// The opening thread, once.
+void BeginEarly()
+{
+    {
+        std::lock_guard<std::mutex> g(early.lock);
+        if (early.state != Early::None)
+            return;
+        early.state = Early::Running;
+    }
+    try {
+        std::thread(OpenEarly).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the device opens when it is first asked for.
+        std::lock_guard<std::mutex> g(early.lock);
+        early.state = Early::Finished;
+        early.taken = true;
+    }
+}
+
 // At exit, an opening still in flight is waited for: exit's destructors must not run while
 // another thread is inside the libraries.
 void SettleEarlyAtExit()
 {
     std::unique_lock<std::mutex> g(early.lock);
-    early.changed.wait(g, [] { return early.state == Early::Finished; });
+    early.changed.wait(g, [] { return early.state == Early::None || early.state == Early::Finished; });
 }
 
-// The early opening's result, once, waiting for it if it runs; nullopt-like (taken) when
-// there was none to take.
-bool TakeEarly(Spec& spec)
+// The early opening's result, once, waiting for it if it runs; false when there was none
+// to take.
+bool TakeEarly(DeviceSpec& spec)
 {
     std::unique_lock<std::mutex> g(early.lock);
     if (early.state == Early::None || early.taken)
@@ -190,10 +209,10 @@ bool TakeEarly(Spec& spec)
     return true;
 }
 
-Spec current;  // the open device's
+DeviceSpec current;  // the open (or promised) device's
 
 // The mixer's device is up: its channel, the music's hook, the pause while nothing sounds.
-void Adopt(const Spec& spec)
+void Adopt(const DeviceSpec& spec)
 {
     current = spec;
     // One channel for the effects: a new effect replaces the one that plays.
@@ -230,8 +249,8 @@ void CloseMixer()
 // was. Nothing is said while there is none: a player without a sound server knows it.
 bool Reopen()
 {
-    const Spec was = current;
-    const Spec spec = OpenMixer(was.driver.empty() ? nullptr : was.driver.c_str());
+    const DeviceSpec was = current;
+    const DeviceSpec spec = OpenMixer(was.driver.empty() ? nullptr : was.driver.c_str());
     if (!spec.open)
         return false;
     if (spec.freq != was.freq || spec.chans != was.chans) {
@@ -244,32 +263,86 @@ bool Reopen()
     return true;
 }
 
+// What the child's search found, once: a device promised in its format, or none for the
+// whole run. Nothing changes when no search ran or it gave no answer: the device is then
+// looked for here.
+void TakeSearchAnswer()
+{
+    DeviceSpec found;
+    if (device != Device::Untried || !DeviceSearchAnswer(found))
+        return;
+    if (!found.open) {
+        device = Device::Missing;
+        return;
+    }
+    current = found;
+    SynthFormat(found.freq, found.chans);
+    device = Device::Promised;
+}
+
+// The promised device, opened for real: by the opening thread, or here if it could not run.
+// One that does not open is lost like one whose server went: each later sound tries again.
+bool OpenPromised()
+{
+    if (!LoadSoundLibs()) {
+        device = Device::Missing;
+        return false;
+    }
+    BeginEarly();
+    DeviceSpec spec;
+    if (!TakeEarly(spec))
+        spec = OpenMixer(nullptr);
+    if (!spec.open) {
+        device = Device::Lost;
+        return false;
+    }
+    Adopt(spec);  // in its own format, should it differ from the child's
+    return true;
+}
+
+void TakeEarlyDevice(unsigned)
+{
+    if (device == Device::Promised)
+        OpenPromised();
+}
+
 }  // namespace
 
 void StartAudioDevice()
 {
-    {
-        std::lock_guard<std::mutex> g(early.lock);
-        if (early.state != Early::None)
-            return;
-        early.state = Early::Running;
-    }
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
     std::atexit(SettleEarlyAtExit);
     // Run before the settling: a device found and never taken is closed at exit too.
     exitHookSet = true;
     std::atexit(AtExit);
-    try {
-        std::thread(OpenEarly).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the device opens when it is first asked for.
-        std::lock_guard<std::mutex> g(early.lock);
-        early.state = Early::Finished;
-        early.taken = true;
-    }
+    // Searched for in a child process: its loads of the sound libraries do not hold up those
+    // of the application's start (the dynamic loader's lock is the process's). The device
+    // itself opens here once the first frame is on screen.
+    if (!StartDeviceSearch())
+        BeginEarly();
+}
+
+void AfterFirstFrame()
+{
+    TakeSearchAnswer();
+    if (device == Device::Promised)
+        BeginEarly();
+}
+
+bool AudioCanPlay()
+{
+    TakeSearchAnswer();
+    return device == Device::Promised || AudioOpen();
 }
 
 bool AudioOpen()
 {
+    TakeSearchAnswer();
+    if (device == Device::Promised)
+        return OpenPromised();
     if (device == Device::Open && DeviceGone()) {
         CloseMixer();
         device = Device::Lost;
@@ -279,7 +352,7 @@ bool AudioOpen()
     if (device != Device::Untried)
         return device == Device::Open;
     device = Device::Missing;
-    Spec spec;
+    DeviceSpec spec;
     if (!TakeEarly(spec))
         spec = OpenMixer(nullptr);
     if (!spec.open)
@@ -291,10 +364,10 @@ bool AudioOpen()
 void Shutdown()
 {
     // A device the early opening found and nobody took is closed like any other.
-    Spec spec;
-    if (device == Device::Untried && TakeEarly(spec) && spec.open)
+    DeviceSpec spec;
+    if ((device == Device::Untried || device == Device::Promised) && TakeEarly(spec) && spec.open)
         Adopt(spec);
-    if (device == Device::Open || device == Device::Lost) {
+    if (device == Device::Open || device == Device::Lost || device == Device::Promised) {
         if (device == Device::Open)
             CloseMixer();
         CloseSequencer(true);

@@ -22,10 +22,39 @@ constexpr MCIERROR MCIERR_INVALID_FILE = 296;
 namespace vt::mm {
 
 // Opens the audio device on first use, taking the one StartAudioDevice
-// (platform/audiodevice.h) opened; false for the whole run when there is none (until
-// Shutdown). Everything else answers "cannot play" then. A device that went away (its sound server stopped) is noticed here
-// and opened again on the driver it had: false while that fails.
+// (platform/audiodevice.h) found; false for the whole run when there is none (until
+// Shutdown). Everything else answers "cannot play" then. A device that went away (its sound
+// server stopped) is noticed here and opened again on the driver it had: false while that
+// fails.
 bool AudioOpen();
+// Whether there is a device to play on, without opening it when the search in a child
+// process has promised one (it opens after the first frame).
+bool AudioCanPlay();
+// Once the program's first frame is on screen (notify.cpp): a promised device starts opening.
+void AfterFirstFrame();
+
+// What a search for the device found: the mixer's format when it opened.
+struct DeviceSpec {
+    bool open = false;
+    int freq = 0;
+    int chans = 0;
+    std::string driver;  // SDL's driver of the device
+};
+// Opens the device on the calling thread (driver: SDL's name of the one to use, or null
+// for SDL's own search); answer, if given, is told what was found before a failed search is
+// taken down (with ALSA that waits for SDL's hot-plug thread: some 100 ms).
+DeviceSpec OpenMixer(const char* driver, void (*answer)(const DeviceSpec&) = nullptr);
+
+// The search for the device in a child process (search.cpp), started before the
+// application: the child loads the sound libraries, opens the device, tells what it found and
+// ends. False when no child could be started.
+bool StartDeviceSearch();
+bool DeviceSearchStarted();
+// What it found, once, waiting for it if need be; false when no search ran or it gave no
+// answer.
+bool DeviceSearchAnswer(DeviceSpec& found);
+// Waits for the child to end, so that the device it opened is free (any thread, once).
+void EndDeviceSearch();
 
 // Closes the device and forgets every sound and the sequencer, so that the next call opens
 // the device afresh (with the SDL_AUDIODRIVER of that moment). Also run at exit.
@@ -101,6 +130,8 @@ bool SynthKeepsTime(const unsigned char* data, size_t size, size_t& start);
 // first play); SynthRewind goes back to the start and holds. SynthUsable is false once the
 // soundfont has failed to load. The audio thread calls MusicEndReached once the tune has
 // ended.
+// SynthFormat takes the device's format before it opens; StartSynthOutput once it has.
+void SynthFormat(int rate, int channels);
 void StartSynthOutput(int rate, int channels);
 void StopSynth();
 bool SynthOpen(const unsigned char* data, size_t size, double seconds,

@@ -250,7 +250,7 @@ MCIERROR OnOpen(const Command& c)
         return MCIERR_DUPLICATE_ALIAS;
     if (seq.state != Seq::Closed)
         return MCIERR_DUPLICATE_ALIAS;
-    if (!AudioOpen())
+    if (!AudioCanPlay())
         return MCIERR_DEVICE_NOT_READY;
     if (const MCIERROR failed = LoadTune(path))
         return failed;
@@ -267,7 +267,7 @@ MCIERROR OnWaveAudioCapability(const Command& c)
 {
     if (!c.KeywordsAre({"can", "play"}))
         return MCIERR_UNRECOGNIZED_KEYWORD;
-    if (!AudioOpen())
+    if (!AudioCanPlay())
         return MCIERR_DEVICE_NOT_READY;
     Answer(c.answer, c.answerSize, "true");
     return 0;

@@ -1,6 +1,7 @@
-// The hand-over from the audio thread to the UI thread's event loop, and the sound libraries
-// loading beside the application's start.
+// The hand-over from the audio thread to the UI thread's event loop, and when the sound
+// libraries load: beside the application's start, or after the first frame.
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -28,8 +29,37 @@ bool RunOnUiThreadAfter(int ms, void (*fn)(unsigned), unsigned arg)
 }
 
 namespace {
-// The program asks for its audio device soon after its application starts.
-void Preload() { PreloadSoundLibs(); }
+
+// The first paint of any window, once: AfterFirstFrame runs when that frame is out.
+class FirstFrame : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            QCoreApplication* qapp = QCoreApplication::instance();
+            qapp->removeEventFilter(this);
+            deleteLater();
+            QMetaObject::invokeMethod(qapp, [] { AfterFirstFrame(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// A program whose device is being searched for in a child opens it after its first frame;
+// any other asks for it soon after its application starts, and loads the libraries now.
+void Preload()
+{
+    if (DeviceSearchStarted()) {
+        QCoreApplication* qapp = QCoreApplication::instance();
+        qapp->installEventFilter(new FirstFrame(qapp));
+    } else {
+        PreloadSoundLibs();
+    }
+}
+
 }  // namespace
 Q_COREAPP_STARTUP_FUNCTION(Preload)
 

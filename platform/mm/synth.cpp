@@ -70,6 +70,7 @@ unsigned long long frames = 0;      // rendered since the start of the tune
 unsigned long long endFrames = 0;   // the tune's length; 0: the player says when
 int rate = 44100;         // the device's
 int channels = 2;
+bool hooked = false;      // the mixer's music stream is ours
 std::vector<short> scratch;
 
 // The synthesizer renders at half the device's rate where that rate is even and high (our
@@ -519,16 +520,29 @@ bool NewPlayer()
 
 }  // namespace
 
-void StartSynthOutput(int deviceRate, int deviceChannels)
+void SynthFormat(int deviceRate, int deviceChannels)
 {
+    if (deviceRate != rate) {
+        // Made before the device opened, for the rate the search in a child found.
+        DeleteSynth();
+        endFrames = endFrames * static_cast<unsigned long long>(deviceRate) / static_cast<unsigned long long>(rate);
+    }
     rate = deviceRate;
     channels = deviceChannels;
+}
+
+void StartSynthOutput(int deviceRate, int deviceChannels)
+{
+    SynthFormat(deviceRate, deviceChannels);
     Lib().Mix_HookMusic(Render, nullptr);
+    hooked = true;
 }
 
 void StopSynth()
 {
-    Lib().Mix_HookMusic(nullptr, nullptr);
+    if (hooked)
+        Lib().Mix_HookMusic(nullptr, nullptr);
+    hooked = false;
     {
         std::lock_guard<std::mutex> g(lock);
         CloseTune();

@@ -1,0 +1,135 @@
+// The search for the audio device in a child process, from the start of the program. The
+// child loads the sound libraries and opens the device as this process would, writes what it
+// found into a pipe and ends at once, leaving the device free. Its loads run beside those of
+// the application's start without holding them up: the dynamic loader's lock is a process's,
+// and the child's is its own.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/mm/internal.h"
+
+namespace vt::mm {
+
+namespace {
+
+// What goes through the pipe.
+struct Found {
+    unsigned char open;
+    int freq;
+    int chans;
+    char driver[32];
+};
+
+std::atomic<pid_t> child{-1};
+bool started = false;
+int answerFd = -1;
+int childFd = -1;  // the child's end, in the child
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The child: the answer, then the end, before SDL takes anything down (its ALSA search waits
+// some 100 ms for a thread of its own); the kernel closes the device and the server's socket.
+void Tell(const DeviceSpec& spec)
+{
+    Found found{};
+    found.open = spec.open ? 1 : 0;
+    found.freq = spec.freq;
+    found.chans = spec.chans;
+    std::strncpy(found.driver, spec.driver.c_str(), sizeof found.driver - 1);
+    WriteAll(childFd, &found, sizeof found);
+    _exit(0);
+}
+
+[[noreturn]] void Search()
+{
+    // The program's own handlers would end the program's loop; the child ends as the signal
+    // says. One ignored by whoever started the program stays ignored.
+    for (int sig = 1; sig < NSIG; sig++) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN && old.sa_handler != SIG_DFL)
+            signal(sig, SIG_DFL);
+    }
+    OpenMixer(nullptr, Tell);
+    _exit(0);
+}
+
+}  // namespace
+
+bool StartDeviceSearch()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        childFd = fds[1];
+        Search();
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    answerFd = fds[0];
+    child = pid;
+    started = true;
+    return true;
+}
+
+bool DeviceSearchStarted() { return started; }
+
+bool DeviceSearchAnswer(DeviceSpec& spec)
+{
+    if (answerFd < 0)
+        return false;
+    Found found{};
+    size_t got = 0;
+    while (got < sizeof found) {
+        const ssize_t n = read(answerFd, reinterpret_cast<char*>(&found) + got, sizeof found - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(answerFd);
+    answerFd = -1;
+    if (got != sizeof found)
+        return false;  // the child ended without an answer
+    found.driver[sizeof found.driver - 1] = '\0';
+    spec.open = found.open != 0;
+    spec.freq = found.freq;
+    spec.chans = found.chans;
+    spec.driver = found.driver;
+    return true;
+}
+
+void EndDeviceSearch()
+{
+    const pid_t pid = child.exchange(-1);
+    if (pid > 0)
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+}
+
+}  // namespace vt::mm
