@@ -18,8 +18,6 @@ namespace vt::mm {
 
 namespace {
 
-constexpr int DEVICE_FRAMES = 2048;
-
 // Promised: the search in a child process found one; it opens here once the first frame is
 // on screen. Lost: it was open (or promised) and went away (its server stopped); the next
 // sound opens it again.
@@ -93,9 +91,7 @@ DeviceSpec Search(const char* driver)
     Lib().SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
     const int init = Lib().SDL_InitSubSystem(SDL_INIT_AUDIO);
     Lib().SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr);
-    // 2048 frames a buffer (46 ms): half the wake-ups of 1024 while the music plays, which
-    // is most of what the audio thread costs beside the synthesizer.
-    if (init != 0 || Lib().Mix_OpenAudio(44100, AUDIO_S16SYS, 2, DEVICE_FRAMES) != 0)
+    if (init != 0 || Lib().Mix_OpenAudio(DEVICE_RATE, AUDIO_S16SYS, DEVICE_CHANNELS, DEVICE_FRAMES) != 0)
         return spec;
     Uint16 format = 0;
     if (!Lib().Mix_QuerySpec(&spec.freq, &format, &spec.chans) || format != AUDIO_S16SYS || spec.chans < 1) {
@@ -329,7 +325,9 @@ void AfterFirstFrame()
 {
     TakeSearchAnswer();
     if (device == Device::Promised)
-        BeginEarly();
+        BeginEarly();  // which waits for the child first
+    else
+        EndDeviceSearch();
 }
 
 bool AudioCanPlay()

@@ -33,6 +33,13 @@ bool AudioCanPlay();
 // Once the program's first frame is on screen (notify.cpp): a promised device starts opening.
 void AfterFirstFrame();
 
+// The device asked for: 16-bit samples, at this rate and channel count unless the device
+// has others. 2048 frames a buffer (46 ms): half the wake-ups of 1024 while the music plays,
+// which is most of what the audio thread costs beside the synthesizer.
+constexpr int DEVICE_RATE = 44100;
+constexpr int DEVICE_CHANNELS = 2;
+constexpr int DEVICE_FRAMES = 2048;
+
 // What a search for the device found: the mixer's format when it opened.
 struct DeviceSpec {
     bool open = false;

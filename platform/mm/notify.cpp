@@ -1,5 +1,6 @@
 // The hand-over from the audio thread to the UI thread's event loop, and when the sound
 // libraries load: beside the application's start, or after the first frame.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -30,7 +31,7 @@ bool RunOnUiThreadAfter(int ms, void (*fn)(unsigned), unsigned arg)
 
 namespace {
 
-// The first paint of any window, once: AfterFirstFrame runs when that frame is out.
+// The first paint of any window, once: AfterFirstFrame runs when the loop next waits.
 class FirstFrame : public QObject {
 public:
     using QObject::QObject;
@@ -42,7 +43,14 @@ protected:
             QCoreApplication* qapp = QCoreApplication::instance();
             qapp->removeEventFilter(this);
             deleteLater();
-            QMetaObject::invokeMethod(qapp, [] { AfterFirstFrame(); }, Qt::QueuedConnection);
+            // Once everything that frame brought is done: the loop waits for more.
+            QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+            auto* idle = new QMetaObject::Connection;
+            *idle = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, qapp, [idle] {
+                QObject::disconnect(*idle);
+                delete idle;
+                AfterFirstFrame();
+            });
         }
         return false;
     }

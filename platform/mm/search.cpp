@@ -1,10 +1,11 @@
 // The search for the audio device in a child process, from the start of the program. The
-// child loads the sound libraries and opens the device as this process would, writes what it
-// found into a pipe and ends at once, leaving the device free. Its loads run beside those of
+// child loads SDL and opens the device as the mixer would, writes what it found into a pipe
+// and ends at once, leaving the device free. Its loads run beside those of
 // the application's start without holding them up: the dynamic loader's lock is a process's,
 // and the child's is its own.
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/messages.h"
 #include "platform/mm/internal.h"
+#include "platform/mm/libs.h"
 
 namespace vt::mm {
 
@@ -48,7 +51,7 @@ bool WriteAll(int fd, const void* data, size_t size)
 
 // The child: the answer, then the end, before SDL takes anything down (its ALSA search waits
 // some 100 ms for a thread of its own); the kernel closes the device and the server's socket.
-void Tell(const DeviceSpec& spec)
+[[noreturn]] void Tell(const DeviceSpec& spec)
 {
     Found found{};
     found.open = spec.open ? 1 : 0;
@@ -57,6 +60,35 @@ void Tell(const DeviceSpec& spec)
     std::strncpy(found.driver, spec.driver.c_str(), sizeof found.driver - 1);
     WriteAll(childFd, &found, sizeof found);
     _exit(0);
+}
+
+// The device as the mixer opens it (the same request, the same changes allowed), with SDL
+// alone: the mixer and the synthesizer would load as many libraries again.
+DeviceSpec Look()
+{
+    const SoundLibs* sdl = LoadSdlAlone();
+    if (!sdl)
+        return DeviceSpec();
+    ExpectedLibraryMessages alsa("ALSA"), sdlSays("SDL");
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return DeviceSpec();
+    SDL_AudioSpec want{};
+    want.freq = DEVICE_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = DEVICE_CHANNELS;
+    want.samples = DEVICE_FRAMES;
+    SDL_AudioSpec have{};
+    if (sdl->SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) == 0)
+        return DeviceSpec();
+    DeviceSpec spec;
+    spec.open = true;
+    spec.freq = have.freq;
+    spec.chans = have.channels;
+    const char* driver = sdl->SDL_GetCurrentAudioDriver();
+    spec.driver = driver ? driver : "";
+    return spec;
 }
 
 [[noreturn]] void Search()
@@ -68,8 +100,11 @@ void Tell(const DeviceSpec& spec)
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN && old.sa_handler != SIG_DFL)
             signal(sig, SIG_DFL);
     }
-    OpenMixer(nullptr, Tell);
-    _exit(0);
+    // Behind the program's start, not beside it: the child was made on the UI thread's
+    // processor, and an idle one takes it over.
+    struct sched_param none {};
+    sched_setscheduler(0, SCHED_IDLE, &none);
+    Tell(Look());
 }
 
 }  // namespace
