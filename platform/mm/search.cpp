@@ -6,7 +6,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,13 +92,6 @@ DeviceSpec Look()
 
 [[noreturn]] void Search()
 {
-    // The program's own handlers would end the program's loop; the child ends as the signal
-    // says. One ignored by whoever started the program stays ignored.
-    for (int sig = 1; sig < NSIG; sig++) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN && old.sa_handler != SIG_DFL)
-            signal(sig, SIG_DFL);
-    }
     // Behind the program's start, not beside it: the child was made on the UI thread's
     // processor, and an idle one takes it over.
     struct sched_param none {};
