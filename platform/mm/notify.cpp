@@ -44,13 +44,8 @@ protected:
             qapp->removeEventFilter(this);
             deleteLater();
             // Once everything that frame brought is done: the loop waits for more.
-            QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
-            auto* idle = new QMetaObject::Connection;
-            *idle = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, qapp, [idle] {
-                QObject::disconnect(*idle);
-                delete idle;
-                AfterFirstFrame();
-            });
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qapp,
+                             [] { AfterFirstFrame(); }, Qt::SingleShotConnection);
         }
         return false;
     }

@@ -31,7 +31,6 @@ struct Found {
 std::atomic<pid_t> child{-1};
 bool started = false;
 int answerFd = -1;
-int childFd = -1;  // the child's end, in the child
 
 bool WriteAll(int fd, const void* data, size_t size)
 {
@@ -50,14 +49,14 @@ bool WriteAll(int fd, const void* data, size_t size)
 
 // The child: the answer, then the end, before SDL takes anything down (its ALSA search waits
 // some 100 ms for a thread of its own); the kernel closes the device and the server's socket.
-[[noreturn]] void Tell(const DeviceSpec& spec)
+[[noreturn]] void Tell(int fd, const DeviceSpec& spec)
 {
     Found found{};
     found.open = spec.open ? 1 : 0;
     found.freq = spec.freq;
     found.chans = spec.chans;
     std::strncpy(found.driver, spec.driver.c_str(), sizeof found.driver - 1);
-    WriteAll(childFd, &found, sizeof found);
+    WriteAll(fd, &found, sizeof found);
     _exit(0);
 }
 
@@ -90,13 +89,13 @@ DeviceSpec Look()
     return spec;
 }
 
-[[noreturn]] void Search()
+[[noreturn]] void Search(int answerTo)
 {
     // Behind the program's start, not beside it: the child was made on the UI thread's
     // processor, and an idle one takes it over.
     struct sched_param none {};
     sched_setscheduler(0, SCHED_IDLE, &none);
-    Tell(Look());
+    Tell(answerTo, Look());
 }
 
 }  // namespace
@@ -109,8 +108,7 @@ bool StartDeviceSearch()
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        childFd = fds[1];
-        Search();
+        Search(fds[1]);
     }
     close(fds[1]);
     if (pid < 0) {
