@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/readall.h"
+
 namespace smallfs {
 
 constexpr int CANNOT_MOUNT = 77;  // the child's status when no mount was allowed
@@ -109,12 +111,7 @@ void InChild(const std::string& dir, const char* size, Body body)
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     close(why[1]);
-    std::string reason;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(why[0], buffer, sizeof buffer)) > 0)
-        reason.append(buffer, n);
-    close(why[0]);
+    const std::string reason = vt::testing::ReadToEnd(why[0]);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_MOUNT)

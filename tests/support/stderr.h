@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/support/readall.h"
+
 namespace vt::testing {
 
 // What fn wrote on stderr (a pipe holds what the tests write: a few lines).
@@ -20,13 +22,7 @@ std::string Stderr(Fn fn)
     fn();
     dup2(saved, STDERR_FILENO);
     close(saved);
-    std::string out;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, n);
-    close(pipes[0]);
-    return out;
+    return ReadToEnd(pipes[0]);
 }
 
 }  // namespace vt::testing
