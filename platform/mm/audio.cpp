@@ -18,9 +18,9 @@ namespace vt::mm {
 
 namespace {
 
-// Promised: the search in a child process found one; it opens here once the first frame is
-// on screen. Lost: it was open (or promised) and went away (its server stopped); the next
-// sound opens it again.
+// Promised: SDL will find one; it opens here once the first frame is on screen. Lost: it was
+// open (or promised) and went away (its server stopped, or turned the program away); the
+// next sound opens it again.
 enum class Device { Untried, Promised, Open, Missing, Lost };
 Device device = Device::Untried;
 bool exitHookSet = false;
@@ -108,8 +108,6 @@ DeviceSpec Search(const char* driver)
 
 DeviceSpec OpenMixer(const char* driver, void (*answer)(const DeviceSpec&))
 {
-    // The child's search has let its device go before this process asks for it.
-    EndDeviceSearch();
     if (!LoadSoundLibs()) {
         if (answer)
             answer(DeviceSpec());
@@ -259,23 +257,6 @@ bool Reopen()
     return true;
 }
 
-// What the child's search found, once: a device promised in its format, or none for the
-// whole run. Nothing changes when no search ran or it gave no answer: the device is then
-// looked for here.
-void TakeSearchAnswer()
-{
-    DeviceSpec found;
-    if (device != Device::Untried || !DeviceSearchAnswer(found))
-        return;
-    if (!found.open) {
-        device = Device::Missing;
-        return;
-    }
-    current = found;
-    SynthFormat(found.freq, found.chans);
-    device = Device::Promised;
-}
-
 // The promised device, opened for real: by the opening thread, or here if it could not run.
 // One that does not open is lost like one whose server went: each later sound tries again.
 bool OpenPromised()
@@ -292,7 +273,7 @@ bool OpenPromised()
         device = Device::Lost;
         return false;
     }
-    Adopt(spec);  // in its own format, should it differ from the child's
+    Adopt(spec);  // in its own format, should it differ from the one asked for
     return true;
 }
 
@@ -314,31 +295,39 @@ void StartAudioDevice()
     // Run before the settling: a device found and never taken is closed at exit too.
     exitHookSet = true;
     std::atexit(AtExit);
-    // Searched for in a child process: its loads of the sound libraries do not hold up those
-    // of the application's start (the dynamic loader's lock is the process's). The device
-    // itself opens here once the first frame is on screen.
-    if (!StartDeviceSearch())
-        BeginEarly();
+    // Told without loading SDL where that can be: loading it, or the sound server's answer,
+    // never holds up the application's start or its first frame.
+    switch (LookForDevice()) {
+    case DeviceLook::Yes:
+        current = {true, DEVICE_RATE, DEVICE_CHANNELS, ""};
+        device = Device::Promised;
+        break;
+    case DeviceLook::No:
+        device = Device::Missing;
+        break;
+    case DeviceLook::Unsure:
+        BeginEarly();  // only SDL can tell: it opens the device now, beside the start
+        break;
+    }
 }
+
+bool DeviceWaitsForFirstFrame() { return device == Device::Promised; }
+
+bool NoDevice() { return device == Device::Missing; }
 
 void AfterFirstFrame()
 {
-    TakeSearchAnswer();
     if (device == Device::Promised)
-        BeginEarly();  // which waits for the child first
-    else
-        EndDeviceSearch();
+        BeginEarly();
 }
 
 bool AudioCanPlay()
 {
-    TakeSearchAnswer();
     return device == Device::Promised || AudioOpen();
 }
 
 bool AudioOpen()
 {
-    TakeSearchAnswer();
     if (device == Device::Promised)
         return OpenPromised();
     if (device == Device::Open && DeviceGone()) {

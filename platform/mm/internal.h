@@ -27,8 +27,8 @@ namespace vt::mm {
 // server stopped) is noticed here and opened again on the driver it had: false while that
 // fails.
 bool AudioOpen();
-// Whether there is a device to play on, without opening it when the search in a child
-// process has promised one (it opens after the first frame).
+// Whether there is a device to play on, without opening it when StartAudioDevice has
+// promised one (it opens after the first frame).
 bool AudioCanPlay();
 // Once the program's first frame is on screen (notify.cpp): a promised device starts opening.
 void AfterFirstFrame();
@@ -40,7 +40,7 @@ constexpr int DEVICE_RATE = 44100;
 constexpr int DEVICE_CHANNELS = 2;
 constexpr int DEVICE_FRAMES = 2048;
 
-// What a search for the device found: the mixer's format when it opened.
+// What opening the device found: the mixer's format when it opened.
 struct DeviceSpec {
     bool open = false;
     int freq = 0;
@@ -52,16 +52,14 @@ struct DeviceSpec {
 // taken down (with ALSA that waits for SDL's hot-plug thread: some 100 ms).
 DeviceSpec OpenMixer(const char* driver, void (*answer)(const DeviceSpec&) = nullptr);
 
-// The search for the device in a child process (search.cpp), started before the
-// application: the child loads the sound libraries, opens the device, tells what it found and
-// ends. False when no child could be started.
-bool StartDeviceSearch();
-bool DeviceSearchStarted();
-// What it found, once, waiting for it if need be; false when no search ran or it gave no
-// answer.
-bool DeviceSearchAnswer(DeviceSpec& found);
-// Waits for the child to end, so that the device it opened is free (any thread, once).
-void EndDeviceSearch();
+// Whether SDL will find a device to play on, told without loading it (look.cpp): Unsure
+// where only SDL can tell (a driver not looked into, a server or device named elsewhere).
+enum class DeviceLook { Yes, No, Unsure };
+DeviceLook LookForDevice();
+// After StartAudioDevice: the device opens once the first frame is on screen; or it is
+// known that there is none, and the sound libraries are never needed.
+bool DeviceWaitsForFirstFrame();
+bool NoDevice();
 
 // Closes the device and forgets every sound and the sequencer, so that the next call opens
 // the device afresh (with the SDL_AUDIODRIVER of that moment). Also run at exit.
@@ -137,8 +135,6 @@ bool SynthKeepsTime(const unsigned char* data, size_t size, size_t& start);
 // first play); SynthRewind goes back to the start and holds. SynthUsable is false once the
 // soundfont has failed to load. The audio thread calls MusicEndReached once the tune has
 // ended.
-// SynthFormat takes the device's format before it opens; StartSynthOutput once it has.
-void SynthFormat(int rate, int channels);
 void StartSynthOutput(int rate, int channels);
 void StopSynth();
 bool SynthOpen(const unsigned char* data, size_t size, double seconds,

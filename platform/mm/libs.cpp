@@ -48,32 +48,13 @@ void FromAlsa(const char*, int, const char*, int, const char* format, ...)
     LibraryMessage("ALSA", "error", text);
 }
 
-void RouteMessages(const SoundLibs& with)
+void RouteMessages()
 {
-    with.SDL_LogSetOutputFunction(FromSdl, nullptr);
+    libs.SDL_LogSetOutputFunction(FromSdl, nullptr);
     using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
     if (void* alsa = dlopen(VT_ALSA_SONAME, RTLD_LAZY | RTLD_LOCAL))
         if (auto set = reinterpret_cast<int (*)(AlsaHandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
             set(FromAlsa);
-}
-
-// The functions of the libraries given (a null one is not looked in); false if one is not
-// there.
-bool Resolve(SoundLibs& into, void* sdl, void* mixer, void* fluid)
-{
-    bool complete = true;
-#define VT_SOUND_RESOLVE(lib, name)                                                             \
-    if (lib) {                                                                                  \
-        into.name = reinterpret_cast<decltype(into.name)>(dlsym(lib, #name));                   \
-        if (!into.name) {                                                                       \
-            std::fprintf(stderr, "vitrel: the sound libraries have no %s; there is no sound.\n", \
-                         #name);                                                                \
-            complete = false;                                                                   \
-        }                                                                                       \
-    }
-    VT_SOUND_FUNCTIONS(VT_SOUND_RESOLVE)
-#undef VT_SOUND_RESOLVE
-    return complete;
 }
 
 void Load()
@@ -81,9 +62,21 @@ void Load()
     void* sdl = Open(VT_SDL2_SONAME);
     void* mixer = sdl ? Open(VT_SDL2_MIXER_SONAME) : nullptr;
     void* fluid = mixer ? Open(VT_FLUIDSYNTH_SONAME) : nullptr;
-    if (!fluid || !Resolve(libs, sdl, mixer, fluid))
+    if (!fluid)
         return;
-    RouteMessages(libs);
+    bool complete = true;
+#define VT_SOUND_RESOLVE(lib, name)                                                             \
+    libs.name = reinterpret_cast<decltype(libs.name)>(dlsym(lib, #name));                       \
+    if (!libs.name) {                                                                           \
+        std::fprintf(stderr, "vitrel: the sound libraries have no %s; there is no sound.\n",  \
+                     #name);                                                                    \
+        complete = false;                                                                       \
+    }
+    VT_SOUND_FUNCTIONS(VT_SOUND_RESOLVE)
+#undef VT_SOUND_RESOLVE
+    if (!complete)
+        return;
+    RouteMessages();
     loaded = &libs;
 }
 
@@ -93,16 +86,6 @@ const SoundLibs* LoadSoundLibs()
 {
     std::call_once(loadOnce, Load);
     return loaded;
-}
-
-const SoundLibs* LoadSdlAlone()
-{
-    static SoundLibs alone;
-    void* sdl = Open(VT_SDL2_SONAME);
-    if (!sdl || !Resolve(alone, sdl, nullptr, nullptr))
-        return nullptr;
-    RouteMessages(alone);
-    return &alone;
 }
 
 // At exit, a load still in flight is waited for and none starts any more: exit's destructors

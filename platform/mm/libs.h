@@ -15,7 +15,7 @@ namespace vt::mm {
     X(sdl, SDL_RWFromConstMem)                                                                   \
     X(sdl, SDL_Delay) X(sdl, SDL_GetAudioDeviceStatus) X(sdl, SDL_LockAudioDevice)               \
     X(sdl, SDL_UnlockAudioDevice) X(sdl, SDL_GetCurrentAudioDriver)                              \
-    X(sdl, SDL_LogSetOutputFunction) X(sdl, SDL_TLSCleanup) X(sdl, SDL_OpenAudioDevice)          \
+    X(sdl, SDL_LogSetOutputFunction) X(sdl, SDL_TLSCleanup)                                      \
     X(mixer, Mix_OpenAudio) X(mixer, Mix_QuerySpec) X(mixer, Mix_AllocateChannels)               \
     X(mixer, Mix_CloseAudio) X(mixer, Mix_HookMusic) X(mixer, Mix_LoadWAV_RW)                    \
     X(mixer, Mix_FreeChunk) X(mixer, Mix_HaltChannel) X(mixer, Mix_Playing)                      \
@@ -40,9 +40,6 @@ struct SoundLibs {
 // The libraries' functions, loaded by the first call from any thread; nullptr for the
 // whole run when one of them cannot be loaded (said once on stderr): there is no sound then.
 const SoundLibs* LoadSoundLibs();
-
-// SDL2 alone, its functions only (the others are null): enough to look for a device.
-const SoundLibs* LoadSdlAlone();
 
 // The functions once LoadSoundLibs has succeeded (the audio device is open).
 inline const SoundLibs& Lib() { return *LoadSoundLibs(); }

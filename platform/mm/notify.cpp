@@ -51,14 +51,15 @@ protected:
     }
 };
 
-// A program whose device is being searched for in a child opens it after its first frame;
-// any other asks for it soon after its application starts, and loads the libraries now.
+// A program promised a device opens it after its first frame, and one known to have none
+// never needs the libraries; any other asks for it soon after its application starts, and
+// loads the libraries now.
 void Preload()
 {
-    if (DeviceSearchStarted()) {
+    if (DeviceWaitsForFirstFrame()) {
         QCoreApplication* qapp = QCoreApplication::instance();
         qapp->installEventFilter(new FirstFrame(qapp));
-    } else {
+    } else if (!NoDevice()) {
         PreloadSoundLibs();
     }
 }

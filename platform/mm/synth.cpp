@@ -518,18 +518,18 @@ bool NewPlayer()
     return true;
 }
 
-}  // namespace
-
+// The device's format: a synthesizer made before it opened, for another rate, goes.
 void SynthFormat(int deviceRate, int deviceChannels)
 {
     if (deviceRate != rate) {
-        // Made before the device opened, for the rate the search in a child found.
         DeleteSynth();
         endFrames = endFrames * static_cast<unsigned long long>(deviceRate) / static_cast<unsigned long long>(rate);
     }
     rate = deviceRate;
     channels = deviceChannels;
 }
+
+}  // namespace
 
 void StartSynthOutput(int deviceRate, int deviceChannels)
 {

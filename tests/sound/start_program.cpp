@@ -1,8 +1,8 @@
 // A program that starts as the game does: its audio device looked for from its first moment,
 // the frame's two device tests asked before any window shows, then a window painted. It
 // says on stdout, a line each, what the tests answered and which sound libraries were in the
-// process at each point, then whether the device opened, an effect played and the search's
-// child was waited for.
+// process at each point, then whether the device opened, an effect played and whether it has
+// any child process left.
 #include <dlfcn.h>
 #include <errno.h>
 #include <sys/wait.h>
@@ -77,9 +77,9 @@ int main(int argc, char** argv)
     Say("open", vt::mm::AudioOpen() ? "yes" : "no");
     Say("effect", sndPlaySoundA(VT_DATA "VT_START.WAV", SND_ASYNC | SND_NODEFAULT) ? "plays" : "silent");
     mciSendStringA("close tune", nullptr, 0, nullptr);
-    // The child was waited for: none is left to wait for.
+    // Nothing was started beside the program, or all of it has been waited for.
     const pid_t left = waitpid(-1, nullptr, WNOHANG);
-    Say("child", left < 0 && errno == ECHILD ? "waited for" : "left over");
+    Say("children", left < 0 && errno == ECHILD ? "none" : "left over");
     std::fflush(stdout);
     return 0;
 }
