@@ -83,6 +83,10 @@ QFont InterfaceFont(int japanesePixels, int latinPixels);
 // A font by its family name; the layer's own two are found as above.
 QFont FontOfFace(const char* face, int pixelSize);
 void InitFonts();
+// Before the application is made (the program entry): fontconfig reads its configuration and
+// its caches on a thread of its own, beside Qt's start, instead of at the first font the UI
+// thread asks for. InitFonts waits for it.
+void BeginFontSetup();
 
 // ---- The modal loop --------------------------------------------------------------------------
 // Every message box, dialog, popup menu and file chooser runs as one ModalSession while it is

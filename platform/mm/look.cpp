@@ -4,7 +4,6 @@
 // and OSS's always start) and opens that driver's default device, or fails.
 #include <dirent.h>
 #include <errno.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,6 +22,18 @@ std::string Env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+// SDL's names compare without regard to case, in ASCII whatever the locale.
+bool SameName(const std::string& a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; i++) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return i == a.size() && !b[i];
 }
 
 // Something listens on the socket at path (a full backlog counts: it listens, and is busy).
@@ -109,7 +120,7 @@ DeviceLook OssDevice()
 // The first driver SDL can start decides. started: whether this one starts.
 DeviceLook Driver(const std::string& name, bool& started)
 {
-    const auto is = [&](const char* n) { return strcasecmp(name.c_str(), n) == 0; };
+    const auto is = [&](const char* n) { return SameName(name, n); };
     started = true;
     if (is("dummy") || is("disk"))
         return DeviceLook::Yes;  // they play to nothing, or to a file

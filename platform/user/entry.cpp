@@ -297,6 +297,7 @@ int main(int argc, char** argv)
     static std::string commandLine = CommandLine(argc, argv, first);
     static char* qtArgv[] = {argv[0], nullptr};
     static int qtArgc = 1;
+    vt::BeginFontSetup();
     BeginFindingDisplay();
     QApplication app(qtArgc, qtArgv);
     DisplayFound();

@@ -1,8 +1,14 @@
 // The layer's fonts: IPAGothic for Japanese and DejaVu Sans for English, each from
 // fontconfig, else from the packaged file.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QFontDatabase>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "platform/layer.h"
 
@@ -73,6 +79,36 @@ QFont FontOfFace(const char* face, int pixelSize)
     return Sized(name, pixelSize);
 }
 
-void InitFonts() { QApplication::setFont(InterfaceFont(12, 12)); }
+namespace {
+std::thread fontSetup;
+}  // namespace
+
+void BeginFontSetup()
+{
+    // fontconfig is the one Qt loaded with itself; without it Qt finds its fonts otherwise.
+    const auto init = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init)
+        return;
+    // The locale the application is about to set, set before: fontconfig reads the numbers in
+    // its configuration by it.
+    std::setlocale(LC_ALL, "");
+    try {
+        fontSetup = std::thread(init);
+        // A program that ends before its first font still waits for it.
+        std::atexit([] {
+            if (fontSetup.joinable())
+                fontSetup.join();
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first font reads the configuration, as usual.
+    }
+}
+
+void InitFonts()
+{
+    if (fontSetup.joinable())
+        fontSetup.join();
+    QApplication::setFont(InterfaceFont(12, 12));
+}
 
 }  // namespace vt
