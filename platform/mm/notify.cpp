@@ -31,7 +31,12 @@ bool RunOnUiThreadAfter(int ms, void (*fn)(unsigned), unsigned arg)
 
 namespace {
 
-// The first paint of any window, once: AfterFirstFrame runs when the loop next waits.
+// The first paint of any window, once: AfterFirstFrame runs a moment after the loop next
+// waits. The frame has then been sent; the moment lets the display draw it before the sound
+// libraries load and the device and its buses are opened beside it. A player asks for no
+// sound so soon, and one asked for sooner waits for the device.
+constexpr int FRAME_GRACE_MS = 100;
+
 class FirstFrame : public QObject {
 public:
     using QObject::QObject;
@@ -44,8 +49,10 @@ protected:
             qapp->removeEventFilter(this);
             deleteLater();
             // Once everything that frame brought is done: the loop waits for more.
-            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qapp,
-                             [] { AfterFirstFrame(); }, Qt::SingleShotConnection);
+            QObject::connect(
+                QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qapp,
+                [qapp] { QTimer::singleShot(FRAME_GRACE_MS, qapp, [] { AfterFirstFrame(); }); },
+                Qt::SingleShotConnection);
         }
         return false;
     }
