@@ -104,6 +104,17 @@ Outcome Start(const std::string& driver, Server server)
 
 const std::string kLibs = VT_SDL2_SONAME " " VT_SDL2_MIXER_SONAME " " VT_FLUIDSYNTH_SONAME;
 
+// Told at once that there is none: no library is ever loaded.
+const std::string kNoDevice =
+    "before the tests: none\n"
+    "wave: \n"
+    "music: \n"
+    "at the frame: none\n"
+    "after the frame: none\n"
+    "open: no\n"
+    "effect: silent\n"
+    "children: none\n";
+
 struct Case {
     const char* name;
     const char* driver;
@@ -134,24 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "open: yes\n"
                          "effect: plays\n"
                          "children: none\n"},
-                    Case{"no_device", "no-such-driver", Server::None,
-                         "before the tests: none\n"
-                         "wave: \n"
-                         "music: \n"
-                         "at the frame: none\n"
-                         "after the frame: none\n"
-                         "open: no\n"
-                         "effect: silent\n"
-                         "children: none\n"},
-                    Case{"no_server", "pulseaudio", Server::None,
-                         "before the tests: none\n"
-                         "wave: \n"
-                         "music: \n"
-                         "at the frame: none\n"
-                         "after the frame: none\n"
-                         "open: no\n"
-                         "effect: silent\n"
-                         "children: none\n"},
+                    Case{"no_device", "no-such-driver", Server::None, kNoDevice},
+                    Case{"no_server", "pulseaudio", Server::None, kNoDevice},
                     // Promised, then not opened: the device counts as lost, and each sound
                     // tries it again.
                     Case{"a_server_that_turns_the_program_away", "pulseaudio", Server::TurnsAway,
