@@ -25,6 +25,13 @@ enum class Device { Untried, Promised, Open, Missing, Lost };
 Device device = Device::Untried;
 bool exitHookSet = false;
 
+// The device asked for: 16-bit samples, at this rate and channel count unless the device
+// has others. 2048 frames a buffer (46 ms): half the wake-ups of 1024 while the music plays,
+// which is most of what the audio thread costs beside the synthesizer.
+constexpr int DEVICE_RATE = 44100;
+constexpr int DEVICE_CHANNELS = 2;
+constexpr int DEVICE_FRAMES = 2048;
+
 // The device runs only while something sounds. Once nothing has sounded for a few seconds,
 // the UI thread takes the device's lock and keeps it: the audio thread then waits for it
 // instead of mixing silence, and nothing runs at all. The next play lets it go before it
@@ -81,11 +88,19 @@ bool AudioPaused() { return held; }
 
 namespace {
 
+// What an opening of the device found: the mixer's format when it opened.
+struct Spec {
+    bool open = false;
+    int freq = 0;
+    int chans = 0;
+    std::string driver;  // SDL's driver of the device
+};
+
 // SDL's audio and the mixer's device; driver: the one SDL is to use, or null for its own
 // search. A failed search leaves SDL's audio up.
-DeviceSpec Search(const char* driver)
+Spec Search(const char* driver)
 {
-    DeviceSpec spec;
+    Spec spec;
     // Qt owns the process's signals.
     Lib().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     Lib().SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
@@ -104,27 +119,26 @@ DeviceSpec Search(const char* driver)
     return spec;
 }
 
-}  // namespace
-
-DeviceSpec OpenMixer(const char* driver, void (*answer)(const DeviceSpec&))
+// Opens the device on the calling thread; answer, if given, is told what was found before
+// a failed search is taken down (with ALSA that waits for SDL's hot-plug thread: some
+// 100 ms).
+Spec OpenMixer(const char* driver, void (*answer)(const Spec&) = nullptr)
 {
     if (!LoadSoundLibs()) {
         if (answer)
-            answer(DeviceSpec());
-        return DeviceSpec();
+            answer(Spec());
+        return Spec();
     }
     // The drivers tried and not found report their failures, from this thread and from
     // SDL's: nothing to tell a player, who has no sound server or no card, and knows it.
     ExpectedLibraryMessages alsa("ALSA"), sdl("SDL");
-    const DeviceSpec spec = Search(driver);
+    const Spec spec = Search(driver);
     if (answer)
         answer(spec);
     if (!spec.open)
         Lib().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return spec;
 }
-
-namespace {
 
 // The program's device is opened on a thread of its own, so that the window's first frame
 // waits neither for the sound libraries nor for the sound server (nor for the buses SDL
@@ -133,7 +147,7 @@ struct Early {
     std::mutex lock;
     std::condition_variable changed;
     enum { None, Running, Answered, Finished } state = None;
-    DeviceSpec spec;
+    Spec spec;
     bool taken = false;
 };
 Early early;
@@ -143,7 +157,7 @@ void TakeEarlyDevice(unsigned);
 void OpenEarly()
 {
     // The answer is out before SDL's audio is taken down again: that wait is this thread's.
-    OpenMixer(nullptr, [](const DeviceSpec& spec) {
+    OpenMixer(nullptr, [](const Spec& spec) {
         {
             std::lock_guard<std::mutex> g(early.lock);
             early.spec = spec;
@@ -192,7 +206,7 @@ void SettleEarlyAtExit()
 
 // The early opening's result, once, waiting for it if it runs; false when there was none
 // to take.
-bool TakeEarly(DeviceSpec& spec)
+bool TakeEarly(Spec& spec)
 {
     std::unique_lock<std::mutex> g(early.lock);
     if (early.state == Early::None || early.taken)
@@ -203,10 +217,10 @@ bool TakeEarly(DeviceSpec& spec)
     return true;
 }
 
-DeviceSpec current;  // the open (or promised) device's
+Spec current;  // the open (or promised) device's
 
 // The mixer's device is up: its channel, the music's hook, the pause while nothing sounds.
-void Adopt(const DeviceSpec& spec)
+void Adopt(const Spec& spec)
 {
     current = spec;
     // One channel for the effects: a new effect replaces the one that plays.
@@ -243,8 +257,8 @@ void CloseMixer()
 // was. Nothing is said while there is none: a player without a sound server knows it.
 bool Reopen()
 {
-    const DeviceSpec was = current;
-    const DeviceSpec spec = OpenMixer(was.driver.empty() ? nullptr : was.driver.c_str());
+    const Spec was = current;
+    const Spec spec = OpenMixer(was.driver.empty() ? nullptr : was.driver.c_str());
     if (!spec.open)
         return false;
     if (spec.freq != was.freq || spec.chans != was.chans) {
@@ -266,7 +280,7 @@ bool OpenPromised()
         return false;
     }
     BeginEarly();
-    DeviceSpec spec;
+    Spec spec;
     if (!TakeEarly(spec))
         spec = OpenMixer(nullptr);
     if (!spec.open) {
@@ -311,9 +325,15 @@ void StartAudioDevice()
     }
 }
 
-bool DeviceWaitsForFirstFrame() { return device == Device::Promised; }
-
-bool NoDevice() { return device == Device::Missing; }
+LibsLoad WhenLibsLoad()
+{
+    if (device == Device::Promised)
+        return LibsLoad::AfterFirstFrame;
+    if (device == Device::Missing)
+        return LibsLoad::Never;
+    std::lock_guard<std::mutex> g(early.lock);
+    return early.state == Early::None ? LibsLoad::Soon : LibsLoad::WithDevice;
+}
 
 void AfterFirstFrame()
 {
@@ -339,7 +359,7 @@ bool AudioOpen()
     if (device != Device::Untried)
         return device == Device::Open;
     device = Device::Missing;
-    DeviceSpec spec;
+    Spec spec;
     if (!TakeEarly(spec))
         spec = OpenMixer(nullptr);
     if (!spec.open)
@@ -351,7 +371,7 @@ bool AudioOpen()
 void Shutdown()
 {
     // A device the early opening found and nobody took is closed like any other.
-    DeviceSpec spec;
+    Spec spec;
     if ((device == Device::Untried || device == Device::Promised) && TakeEarly(spec) && spec.open)
         Adopt(spec);
     if (device == Device::Open || device == Device::Lost || device == Device::Promised) {

@@ -33,33 +33,15 @@ bool AudioCanPlay();
 // Once the program's first frame is on screen (notify.cpp): a promised device starts opening.
 void AfterFirstFrame();
 
-// The device asked for: 16-bit samples, at this rate and channel count unless the device
-// has others. 2048 frames a buffer (46 ms): half the wake-ups of 1024 while the music plays,
-// which is most of what the audio thread costs beside the synthesizer.
-constexpr int DEVICE_RATE = 44100;
-constexpr int DEVICE_CHANNELS = 2;
-constexpr int DEVICE_FRAMES = 2048;
-
-// What opening the device found: the mixer's format when it opened.
-struct DeviceSpec {
-    bool open = false;
-    int freq = 0;
-    int chans = 0;
-    std::string driver;  // SDL's driver of the device
-};
-// Opens the device on the calling thread (driver: SDL's name of the one to use, or null
-// for SDL's own search); answer, if given, is told what was found before a failed search is
-// taken down (with ALSA that waits for SDL's hot-plug thread: some 100 ms).
-DeviceSpec OpenMixer(const char* driver, void (*answer)(const DeviceSpec&) = nullptr);
-
 // Whether SDL will find a device to play on, told without loading it (look.cpp): Unsure
 // where only SDL can tell (a driver not looked into, a server or device named elsewhere).
 enum class DeviceLook { Yes, No, Unsure };
 DeviceLook LookForDevice();
-// After StartAudioDevice: the device opens once the first frame is on screen; or it is
-// known that there is none, and the sound libraries are never needed.
-bool DeviceWaitsForFirstFrame();
-bool NoDevice();
+// When the sound libraries load, as StartAudioDevice found: with the device it opens now,
+// beside the application's start; after the first frame, the device being promised; never,
+// there being none; or soon after the application starts, in a program that did not call it.
+enum class LibsLoad { WithDevice, AfterFirstFrame, Never, Soon };
+LibsLoad WhenLibsLoad();
 
 // Closes the device and forgets every sound and the sequencer, so that the next call opens
 // the device afresh (with the SDL_AUDIODRIVER of that moment). Also run at exit.

@@ -58,16 +58,22 @@ protected:
     }
 };
 
-// A program promised a device opens it after its first frame, and one known to have none
-// never needs the libraries; any other asks for it soon after its application starts, and
-// loads the libraries now.
+// The libraries load after the first frame, or soon after the application starts (unless
+// the device's opening loads them already, or there is no device).
 void Preload()
 {
-    if (DeviceWaitsForFirstFrame()) {
+    switch (WhenLibsLoad()) {
+    case LibsLoad::AfterFirstFrame: {
         QCoreApplication* qapp = QCoreApplication::instance();
         qapp->installEventFilter(new FirstFrame(qapp));
-    } else if (!NoDevice()) {
+        break;
+    }
+    case LibsLoad::Soon:
         PreloadSoundLibs();
+        break;
+    case LibsLoad::WithDevice:
+    case LibsLoad::Never:
+        break;
     }
 }
 

@@ -518,22 +518,18 @@ bool NewPlayer()
     return true;
 }
 
-// The device's format: a synthesizer made before it opened, for another rate, goes.
-void SynthFormat(int deviceRate, int deviceChannels)
+}  // namespace
+
+void StartSynthOutput(int deviceRate, int deviceChannels)
 {
+    // A synthesizer made before the device opened (promised, in the format asked for) is
+    // made again for another rate.
     if (deviceRate != rate) {
         DeleteSynth();
         endFrames = endFrames * static_cast<unsigned long long>(deviceRate) / static_cast<unsigned long long>(rate);
     }
     rate = deviceRate;
     channels = deviceChannels;
-}
-
-}  // namespace
-
-void StartSynthOutput(int deviceRate, int deviceChannels)
-{
-    SynthFormat(deviceRate, deviceChannels);
     Lib().Mix_HookMusic(Render, nullptr);
     hooked = true;
 }
