@@ -3,6 +3,8 @@
 #include "platform/user/menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -204,6 +206,35 @@ public:
     }
 };
 
+// Keys typed ahead while the last drop-down closes (Esc, Esc, Esc faster than the program
+// takes them) were sent by the X server to the drop-down, which held the keyboard then, and
+// Qt hands them to it even once it is hidden. They go on, in their order, to where the
+// keyboard is now: the next drop-down, or the bar in keyboard mode, or the window.
+class TypedAhead : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return false;
+        auto* closed = static_cast<QWidget*>(watched);
+        if (closed->isVisible())
+            return false;
+        QWidget* to = QApplication::activePopupWidget();
+        if (!to)
+            to = QApplication::focusWidget();
+        if (!to || to == closed || !to->isVisible())
+            return false;
+        QCoreApplication::sendEvent(to, e);
+        return true;
+    }
+};
+
+QObject* TypedAheadFilter()
+{
+    static TypedAhead* filter = new TypedAhead;
+    return filter;
+}
+
 Mnemonics MarksOf(const VtMenu* m) { return m->ampersands ? Mnemonics::Ampersand : Mnemonics::Group; }
 
 QAction* AddItem(VtMenu* m, VtMenu::Item& item, QWidget* into)
@@ -250,6 +281,7 @@ QMenu* MenuWidget(HMENU menu)
         return nullptr;
     if (!menu->qmenu) {
         menu->qmenu = new QMenu;
+        menu->qmenu->installEventFilter(TypedAheadFilter());
         FillMenu(menu, menu->qmenu);
     }
     return menu->qmenu;

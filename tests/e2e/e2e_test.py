@@ -5,6 +5,7 @@ Paths come from the environment: VT_E2E_VITR32, VT_E2E_VITR, VT_E2E_VTREG, VT_E2
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -227,6 +228,27 @@ class PopupMenu(Session):
             prog.wait_title(w[0], title)
         self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\Option", "Level"), 1)
         self.assertEqual(self.registry(r"HKCU\Software\Corvane\Vitrel\Option", "Mode"), 1)
+
+
+class MenuBar(Session):
+    def test_keys_typed_while_the_program_is_busy_are_taken_in_their_order(self):
+        # Esc out of the submenu, Esc out of the drop-down, Esc out of the bar's keyboard mode,
+        # then F2: all typed while the program is held, so that they reach it at once.
+        prog = self.start()
+        w = self.frame(prog)
+        self.menu(prog, w, "g", "c")
+        field = vtdrive.Field(PATTERN, w, 12, 9)
+        os.kill(prog.proc.pid, signal.SIGSTOP)
+        try:
+            self.display.run("xdotool", "key", "Escape", "Escape", "Escape", "F2")
+            time.sleep(0.2)
+        finally:
+            os.kill(prog.proc.pid, signal.SIGCONT)
+        end = time.time() + 5
+        while not field.lit_cells(prog.shot(field.wid)):
+            if time.time() > end:
+                self.fail("F2 typed ahead started no game")
+            time.sleep(0.05)
 
 
 class Restart(Session):

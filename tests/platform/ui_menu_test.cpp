@@ -191,6 +191,38 @@ TEST_F(MenuTest, KeyboardModeShowsItsTitleUntilEscEndsIt)
     DestroyWindow(frame);
 }
 
+// Keys typed faster than the program takes them were given by the X server to the drop-down
+// that held the keyboard, and Qt hands them to it even after it has closed: they go on in
+// their order, so Esc, Esc, F2 closes it, ends the keyboard mode and reaches the window.
+TEST_F(MenuTest, KeysTypedAheadIntoAClosedDropDownGoWhereTheKeyboardIsNow)
+{
+    HMENU bar = LoadMenuA(nullptr, "T_MENU");  // destroyed with its frame
+    HWND frame = Frame(bar);
+    auto* qbar = qobject_cast<QMenuBar*>(vt::Win(frame)->menuBar.data());
+    ASSERT_NE(qbar, nullptr);
+    qbar->window()->activateWindow();
+    Pump(20);
+    QAction* game = qbar->actions()[0];
+    QMenu* drop = game->menu();
+    qbar->setActiveAction(game);
+    Pump(20);
+    ASSERT_TRUE(drop->isVisible());
+
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Escape, Qt::Key_F2}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(drop, &press);
+        QApplication::sendEvent(drop, &release);
+    }
+    Pump(20);
+    EXPECT_FALSE(drop->isVisible());
+    EXPECT_FALSE(qbar->hasFocus()) << "the second Esc ended the keyboard mode";
+    auto keys = Messages(WM_KEYDOWN, frame);
+    ASSERT_EQ(keys.size(), 1u) << "F2 reached the window";
+    EXPECT_EQ(keys[0].wParam, (WPARAM)VK_F2);
+    DestroyWindow(frame);
+}
+
 TEST_F(MenuTest, PopupMenuIsModalAndPostsTheChosenCommand)
 {
     HMENU popup = Load("T_POPUP");
