@@ -3,11 +3,9 @@
 // Cases that would look at the machine's sound cards are left out: they differ by machine.
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -18,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mm/internal.h"
+#include "tests/support/unixsocket.h"
 
 namespace {
 
@@ -68,12 +67,8 @@ protected:
     {
         if (kind == Socket::None)
             return;
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+        const int fd = vt::testing::BoundSocket(path);
+        ASSERT_GE(fd, 0) << path;
         if (kind == Socket::Listening) {
             ASSERT_EQ(listen(fd, 4), 0);
             sockets_.push_back(fd);

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/unixsocket.h"
+
 namespace {
 
 struct Outcome {
@@ -36,11 +37,8 @@ public:
     explicit TurnsAway(const std::string& runtime)
     {
         mkdir((runtime + "/pulse").c_str(), 0700);
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::snprintf(a.sun_path, sizeof a.sun_path, "%s/pulse/native", runtime.c_str());
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0)
+        fd_ = vt::testing::BoundSocket(runtime + "/pulse/native");
+        if (fd_ < 0 || listen(fd_, 8) != 0)
             return;
         thread_ = std::thread([this] {
             while (!stop_) {
