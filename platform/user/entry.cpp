@@ -287,6 +287,9 @@ void ListenForEndSignals()
 
 int main(int argc, char** argv)
 {
+    // The language first: it may point gettext at a catalogue through LANGUAGE, which only
+    // this thread may set, and --help speaks it.
+    vt::UiChoice();
     const int first = AnswerOptions(argc, argv);
     if (first < 0)
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
@@ -302,7 +305,6 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, qtArgv);
     DisplayFound();
     QApplication::setQuitOnLastWindowClosed(false);
-    vt::UiLanguage();  // chosen once, before the first text
     vt::InitFonts();
     // Qt's own texts are English unless the interface is Japanese.
     if (vt::UiIsJapanese())

@@ -21,37 +21,54 @@ std::string FromUtf8Cp932(const char* utf8) { return vt::ToCp932(QString::fromUt
 
 TEST(Language, ChosenAsGettextReadsTheEnvironment)
 {
+    // The catalogues this table's program has: French and Brazilian Portuguese.
+    const vt::HasCatalogue has = [](const std::string& code) {
+        return code == "fr" || code == "pt_BR";
+    };
     struct Row {
         const char* language;
         const char* lcAll;
         const char* lcMessages;
         const char* lang;
-        LANGID chosen;
+        const char* chosen;
+        const char* locale;  // whose dates and sizes go with it
     } rows[] = {
-        {nullptr, nullptr, nullptr, nullptr, JA},             // nothing set
-        {nullptr, nullptr, nullptr, "C", JA},
-        {nullptr, nullptr, nullptr, "C.UTF-8", JA},
-        {nullptr, nullptr, nullptr, "POSIX", JA},
-        {nullptr, nullptr, nullptr, "en_GB.UTF-8", EN},
-        {nullptr, nullptr, nullptr, "en", EN},
-        {nullptr, nullptr, nullptr, "en@quot", EN},
-        {nullptr, nullptr, nullptr, "ja_JP.eucJP", JA},
-        {nullptr, nullptr, nullptr, "de_DE.UTF-8", JA},      // only another language
-        {nullptr, nullptr, nullptr, "eng", JA},              // not "en"
-        {"en", nullptr, nullptr, "C.UTF-8", EN},             // LANGUAGE without a locale
-        {"fr:de:en_US:ja", nullptr, nullptr, "ja_JP.UTF-8", EN},  // the first of ours wins
-        {"fr::ja", nullptr, nullptr, "en_US.UTF-8", JA},     // empty entries are passed over
-        {"fr", nullptr, nullptr, "en_US.UTF-8", EN},         // then the locale
-        {"", nullptr, nullptr, "en_US.UTF-8", EN},           // an empty list counts as unset
-        {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", JA},  // LC_ALL overrides
-        {nullptr, "", "en_US.UTF-8", "ja_JP.UTF-8", EN},     // an empty LC_ALL does not
-        {nullptr, nullptr, "ja_JP.UTF-8", "en_US.UTF-8", JA},  // LC_MESSAGES overrides LANG
-        {nullptr, "fr_FR.UTF-8", nullptr, "en_US.UTF-8", JA},  // the locale is French
+        {nullptr, nullptr, nullptr, nullptr, "ja", ""},             // nothing set
+        {nullptr, nullptr, nullptr, "C", "ja", ""},
+        {nullptr, nullptr, nullptr, "C.UTF-8", "ja", ""},
+        {nullptr, nullptr, nullptr, "POSIX", "ja", ""},
+        {nullptr, nullptr, nullptr, "en_GB.UTF-8", "en", "en_GB"},
+        {nullptr, nullptr, nullptr, "en", "en", "en"},
+        {nullptr, nullptr, nullptr, "en@quot", "en", "en"},
+        {nullptr, nullptr, nullptr, "ja_JP.eucJP", "ja", "ja_JP"},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", "en", ""},       // only a language we lack
+        {nullptr, nullptr, nullptr, "nl_NL.UTF-8", "en", ""},
+        {nullptr, nullptr, nullptr, "eng", "en", ""},               // not "en", and not ours
+        {nullptr, nullptr, nullptr, "fr_FR.UTF-8", "fr", "fr_FR"},  // a catalogue's language
+        {nullptr, nullptr, nullptr, "fr_CA.UTF-8", "fr", "fr_CA"},  // without its territory
+        {nullptr, nullptr, nullptr, "pt_BR.UTF-8", "pt_BR", "pt_BR"},  // with it first
+        {nullptr, nullptr, nullptr, "pt_PT.UTF-8", "en", ""},       // pt alone is not there
+        {"en", nullptr, nullptr, "C.UTF-8", "en", "en"},            // LANGUAGE without a locale
+        {"de:fr", nullptr, nullptr, "C", "fr", "fr"},               // the first language we have
+        {"fr", nullptr, nullptr, "fr_BE.UTF-8", "fr", "fr_BE"},     // the locale's conventions
+        {"fr:de:en_US:ja", nullptr, nullptr, "ja_JP.UTF-8", "fr", "fr"},
+        {"de:en_US:ja", nullptr, nullptr, "ja_JP.UTF-8", "en", "en_US"},  // the first of ours wins
+        {"de::ja", nullptr, nullptr, "en_US.UTF-8", "ja", "ja"},    // empty entries are passed over
+        {"de", nullptr, nullptr, "en_US.UTF-8", "en", "en_US"},     // then the locale
+        {"de", nullptr, nullptr, "C", "en", ""},                    // only languages we lack
+        {"", nullptr, nullptr, "en_US.UTF-8", "en", "en_US"},       // an empty list counts as unset
+        {"C", nullptr, nullptr, nullptr, "ja", ""},                 // C names no language
+        {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", "ja", "ja_JP"},  // LC_ALL overrides
+        {nullptr, "", "en_US.UTF-8", "ja_JP.UTF-8", "en", "en_US"},  // an empty LC_ALL does not
+        {nullptr, nullptr, "ja_JP.UTF-8", "en_US.UTF-8", "ja", "ja_JP"},  // LC_MESSAGES overrides LANG
+        {nullptr, "de_DE.UTF-8", nullptr, "en_US.UTF-8", "en", ""},  // the locale is German
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.language ? r.language : "-") + " / " + (r.lcAll ? r.lcAll : "-") +
                      " / " + (r.lcMessages ? r.lcMessages : "-") + " / " + (r.lang ? r.lang : "-"));
-        EXPECT_EQ(vt::ChooseLanguage(r.language, r.lcAll, r.lcMessages, r.lang), r.chosen);
+        const vt::LanguageChoice got = vt::ChooseLanguage(r.language, r.lcAll, r.lcMessages, r.lang, has);
+        EXPECT_EQ(got.code, r.chosen);
+        EXPECT_EQ(got.locale, r.locale);
     }
 }
 
