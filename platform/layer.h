@@ -33,13 +33,19 @@ class QWidget;
 namespace vt {
 
 // ---- Texts ----------------------------------------------------------------------------------
-// Display texts cross the Qt boundary here: the program's texts are CP932 bytes, Qt's are
-// Unicode. File-system paths never go through these; they pass as the file system's bytes.
+// Display texts cross the Qt boundary here: the program's texts are bytes of the interface's
+// code page, Qt's are Unicode. File-system paths never go through these; they pass as the file system's bytes.
 // A byte that is no CP932 character becomes U+FFFD; the rest of the text is kept.
 QString FromCp932(const char* text);
 QString FromCp932(const char* text, size_t length);
 // A character CP932 cannot hold becomes "?".
 std::string ToCp932(const QString& text);
+// The same in the interface's code page (platform/language.h), which the program's narrow
+// texts are in: CP932 with the Japanese interface, UTF-8 with any other (a byte that is no
+// UTF-8 becomes U+FFFD).
+QString FromAnsi(const char* text);
+QString FromAnsi(const char* text, size_t length);
+std::string ToAnsi(const QString& text);
 
 // ---- A window's surface -------------------------------------------------------------------
 // Every window made by CreateWindowExA draws on a surface: a QImage of Format_RGB32 in
@@ -67,10 +73,11 @@ void AddDestroyListener(std::function<void(HWND)> listener);
 
 // ---- Language and fonts --------------------------------------------------------------------
 // The interface language (platform/language.h): UiLanguage, UiIsJapanese.
-// The layer's own words (buttons, the chooser's labels) in the interface language, UTF-8.
+// The layer's own words (buttons, the chooser's labels) in the interface language: the
+// Japanese as given, the English through the catalogue.
 inline QString SystemText(const char* japanese, const char* english)
 {
-    return QString::fromUtf8(UiIsJapanese() ? japanese : english);
+    return QString::fromUtf8(UiIsJapanese() ? japanese : Tr(english));
 }
 
 // The Japanese font (IPAGothic) and the Latin one of the English interface (DejaVu Sans).

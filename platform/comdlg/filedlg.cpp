@@ -233,7 +233,7 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
         return FALSE;
     ChooserState st;
     st.flags = ofn->Flags;
-    QString title = ofn->lpstrTitle ? FromCp932(ofn->lpstrTitle) : SystemText("開く", "Open");
+    QString title = ofn->lpstrTitle ? FromAnsi(ofn->lpstrTitle) : SystemText("開く", "Open");
     QFileDialog* dlg = MakeChooser(ofn, title);
     st.dialog = dlg;
     QStringList filters = SetFilters(dlg, ofn);

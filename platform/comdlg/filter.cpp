@@ -28,7 +28,7 @@ std::vector<FilterPair> ParseFilter(const char* list, size_t maxBytes)
         if (!next(pats))
             break;
         FilterPair p;
-        p.description = FromCp932(desc.c_str());
+        p.description = FromAnsi(desc.c_str());
         size_t start = 0;
         while (start <= pats.size()) {
             size_t end = pats.find(';', start);

@@ -103,6 +103,7 @@ struct DialogData {
         Mnemonics marks;
     };
     HWND hwnd = nullptr;
+    const VtResource* resource = nullptr;  // the template's, whose texts these are
     QSize baseUnits = kSystemBaseUnits;  // of the template's font
     Mnemonics marks = Mnemonics::Group;  // of the template's language
     DLGPROC proc = nullptr;
@@ -225,7 +226,8 @@ QString ShownText(const DialogData::Control& c)
     return QString();
 }
 
-QWidget* MakeControl(const VtDialogItem& item, ControlKind kind, QWidget* parent, QSize base)
+QWidget* MakeControl(const VtResource& resource, const VtDialogItem& item, ControlKind kind,
+                     QWidget* parent, QSize base)
 {
     QRect r = DialogUnitsToPixels(item.x, item.y, item.cx, item.cy, base);
     QWidget* w = nullptr;
@@ -246,7 +248,7 @@ QWidget* MakeControl(const VtDialogItem& item, ControlKind kind, QWidget* parent
     case ControlKind::BlackRect: w = new BlackRect(parent); break;
     case ControlKind::Icon: {
         auto* l = new QLabel(parent);
-        QString name = ResText(item.text);
+        QString name = ResText(resource, item.text);
         HICON icon = LoadIconA(nullptr, name.toLatin1().constData());
         if (icon) {
             l->setPixmap(QPixmap::fromImage(icon->image));
@@ -334,7 +336,7 @@ DialogWidget* MakeDialogWidget(const VtDialogTemplate& tpl, HWND owner, DialogDa
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     dlg->setWindowFlags(flags);
     dlg->setFont(DialogFont(tpl));
-    dlg->setWindowTitle(ResText(tpl.title));
+    dlg->setWindowTitle(ResText(*data->resource, tpl.title));
     // The template's position is in the owner's client area, its size the client size.
     QRect frame = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy, data->baseUnits);
     QPoint origin(0, 0);
@@ -355,7 +357,7 @@ bool WrapDialog(DialogData* data, const VtDialogTemplate& tpl, HWND top)
         return false;
     VtWindow* dw = Win(data->hwnd);
     dw->layerData = data;
-    dw->text = ToCp932(ResText(tpl.title));
+    dw->text = ToAnsi(ResText(*data->resource, tpl.title));
     QPointer<DialogWidget> guard(dlg);
     dw->textSink = [guard](const QString& t) {
         if (guard)
@@ -369,14 +371,14 @@ bool WrapDialog(DialogData* data, const VtDialogTemplate& tpl, HWND top)
 void AddControl(DialogData* data, const VtDialogItem& item)
 {
     ControlKind kind = ClassifyControl(item.className, item.style);
-    QWidget* w = MakeControl(item, kind, data->widget, data->baseUnits);
+    QWidget* w = MakeControl(*data->resource, item, kind, data->widget, data->baseUnits);
     int id = item.id == 0xFFFF ? -1 : item.id;
     HWND ch = WrapWidget(w, data->hwnd, id, nullptr, false);
     DialogData::Control c{id, kind, item.className, item.style, w, ch, data->marks};
-    QString raw = kind == ControlKind::Icon ? QString() : ResText(item.text);
+    QString raw = kind == ControlKind::Icon ? QString() : ResText(*data->resource, item.text);
     if (VtWindow* cw = Win(ch)) {
         cw->style = item.style;
-        cw->text = ToCp932(raw);
+        cw->text = ToAnsi(raw);
     }
     SetControlText(c, raw);
     data->controls.push_back(c);
@@ -457,6 +459,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
 
     auto data = std::make_unique<DialogData>();
     data->proc = proc;
+    data->resource = r;
     data->baseUnits = DialogBaseUnits(tpl);
     data->marks = MnemonicsOf(*r);
     DialogWidget* dlg = MakeDialogWidget(tpl, owner, data.get());

@@ -58,17 +58,18 @@ VtMenu* NewMenu(VtMenu* parent)
 }
 
 // Reads one level of a menu resource starting at entries[i]; i ends after the level.
-void ParseLevel(VtMenu* menu, const VtMenuEntry* entries, int count, int& i, int depth)
+void ParseLevel(VtMenu* menu, const VtResource& r, const VtMenuEntry* entries, int count, int& i,
+                int depth)
 {
     while (i < count) {
         const VtMenuEntry& e = entries[i++];
         VtMenu::Item item;
         item.flags = e.flags & (MF_POPUP | MF_SEPARATOR | MF_CHECKED | MF_GRAYED | MF_DISABLED);
         item.id = (e.flags & MF_POPUP) ? 0 : e.id;
-        item.text = ResText(e.text);
+        item.text = ResText(r, e.text);
         if ((e.flags & MF_POPUP) && depth < 8) {
             item.sub = NewMenu(menu);
-            ParseLevel(item.sub, entries, count, i, depth + 1);
+            ParseLevel(item.sub, r, entries, count, i, depth + 1);
         }
         menu->items.push_back(std::move(item));
         if (e.flags & MF_END)
@@ -374,7 +375,7 @@ HMENU LoadMenuA(HINSTANCE, LPCSTR name)
     VtMenu* menu = vt::NewMenu(nullptr);
     menu->ampersands = vt::MnemonicsOf(*r) == vt::Mnemonics::Ampersand;
     int i = 0;
-    vt::ParseLevel(menu, static_cast<const VtMenuEntry*>(r->data), r->count, i, 0);
+    vt::ParseLevel(menu, *r, static_cast<const VtMenuEntry*>(r->data), r->count, i, 0);
     return menu;
 }
 

@@ -103,7 +103,7 @@ struct BoxSession : ModalSession {
             return out;
         for (auto& [id, b] : buttons) {
             test::Control c = DescribeWidget(b, box, id, "BUTTON", 0, b->text(),
-                                             ToCp932(WithoutMnemonic(b->text())));
+                                             ToAnsi(WithoutMnemonic(b->text())));
             c.isDefault = b->isDefault();
             out.push_back(c);
         }
@@ -209,9 +209,9 @@ int RunBox(const std::shared_ptr<BoxSession>& session, HWND owner)
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     using namespace vt;
-    QString qtext = FromCp932(text ? text : "");
+    QString qtext = FromAnsi(text ? text : "");
     // A null caption is the platform's own word for an error.
-    QString qcaption = caption ? FromCp932(caption) : SystemText("エラー", "Error");
+    QString qcaption = caption ? FromAnsi(caption) : SystemText("エラー", "Error");
     BoxWidget* box = MakeBox(owner, qtext, qcaption, type);
     auto session = std::make_shared<BoxSession>(box);
     AddButtons(box, *session, type);

@@ -68,6 +68,20 @@ QString ResText(const VtResChar* text)
 #endif
 }
 
+QString ResText(const VtResource& resource, const VtResChar* text)
+{
+    if (!text)
+        return QString();
+    if (!IsJapaneseOrNeutral(resource.language) && UiHasCatalogue())
+        return QString::fromUtf8(ResourceUtf8(resource, text));
+#ifdef VT_BUILD16
+    // The Japanese resources' bytes are CP932, the English ones' UTF-8.
+    return IsJapaneseOrNeutral(resource.language) ? FromCp932(text) : QString::fromUtf8(text);
+#else
+    return QString::fromUtf16(text);
+#endif
+}
+
 QString MenuLabel(const QString& raw, Mnemonics marks)
 {
     if (marks == Mnemonics::Ampersand)

@@ -14,7 +14,11 @@ struct VtIcon {
 
 namespace vt {
 
-// A resource text in the build's form (UTF-16 or CP932 bytes); null gives "".
+// A text of the resource, in the build's form (UTF-16, or bytes: CP932 for the Japanese
+// resources, UTF-8 for the English ones), translated by the catalogue where one translates
+// the resource; null gives "".
+QString ResText(const VtResource& resource, const VtResChar* text);
+// A text of a Japanese (or neutral) resource.
 QString ResText(const VtResChar* text);
 
 // How a resource's labels mark their access keys. The Japanese ones use the group "("

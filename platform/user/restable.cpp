@@ -27,8 +27,8 @@ bool NameMatches(const char* stored, LPCSTR wanted)
     return stored && strcasecmp(stored, wanted) == 0;
 }
 
-// The first resource of the interface language that matches, else the first Japanese or
-// neutral one.
+// The first resource of the interface language that matches, else the first English one,
+// else the first Japanese or neutral one: a catalogue's language shows the English resources.
 template <typename Matches>
 const VtResource* FindInLanguage(VtResourceType type, Matches matches)
 {
@@ -36,17 +36,20 @@ const VtResource* FindInLanguage(VtResourceType type, Matches matches)
     if (!table || !table->entries)
         return nullptr;
     const WORD wanted = PRIMARYLANGID(UiLanguage());
-    const VtResource* fallback = nullptr;
+    const VtResource* english = nullptr;
+    const VtResource* own = nullptr;
     for (int i = 0; i < table->count; i++) {
         const VtResource& r = table->entries[i];
         if (r.type != type || !matches(r))
             continue;
         if (PRIMARYLANGID(r.language) == wanted)
             return &r;
-        if (!fallback && IsJapaneseOrNeutral(r.language))
-            fallback = &r;
+        if (!english && PRIMARYLANGID(r.language) == LANG_ENGLISH)
+            english = &r;
+        if (!own && IsJapaneseOrNeutral(r.language))
+            own = &r;
     }
-    return fallback;
+    return english ? english : own;
 }
 
 const VtStringEntry* StringIn(const VtResource& r, UINT id)
@@ -58,40 +61,100 @@ const VtStringEntry* StringIn(const VtResource& r, UINT id)
     return nullptr;
 }
 
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-#ifndef VT_BUILD16
-// The 32-bit build's strings are UTF-16; the program reads them in the Japanese code page,
-// a character it cannot hold as "?".
-std::string Cp932Of(const char16_t* text)
+// Converts length bytes of from to to; a sequence it cannot convert becomes "?" (one
+// character of UTF-16 or UTF-8 input, else one byte).
+std::string Convert(const char* to, const char* from, const char* in, size_t length, size_t unit)
 {
-    size_t units = 0;
-    while (text[units])
-        units++;
     std::string out;
-    iconv_t cd = iconv_open("CP932", "UTF-16LE");
+    iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1)
         return out;
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text));
-    size_t inLeft = units * 2;
+    char* src = const_cast<char*>(in);
+    size_t left = length;
     char buffer[256];
-    while (inLeft > 0) {
+    while (left > 0) {
         char* o = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        size_t room = sizeof buffer;
+        size_t r = iconv(cd, &src, &left, &o, &room);
         out.append(buffer, o - buffer);
         if (r == (size_t)-1 && errno != E2BIG) {
-            out += '?';  // skip the character
-            in += 2;
-            inLeft = inLeft >= 2 ? inLeft - 2 : 0;
+            out += '?';
+            size_t skip = unit;
+            if (unit == 0) {  // UTF-8: the whole character
+                skip = 1;
+                while (skip < left && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
+                    skip++;
+            }
+            skip = skip < left ? skip : left;
+            src += skip;
+            left -= skip;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
     iconv_close(cd);
     return out;
 }
+
+bool IsEnglish(const VtResource& r) { return PRIMARYLANGID(r.language) == LANG_ENGLISH; }
+
+#ifdef VT_BUILD16
+// The 16-bit build's texts are bytes: the Japanese resources' in CP932, the others' UTF-8.
+std::string Utf8Of(const VtResource& r, const char* text)
+{
+    if (!IsJapaneseOrNeutral(r.language))
+        return text;
+    return Convert("UTF-8", "CP932", text, std::strlen(text), 1);
+}
+#else
+// The 32-bit build's texts are UTF-16.
+size_t Units(const char16_t* text)
+{
+    size_t units = 0;
+    while (text[units])
+        units++;
+    return units;
+}
+
+std::string Utf8Of(const VtResource&, const char16_t* text)
+{
+    return Convert("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text), Units(text) * 2, 2);
+}
 #endif
 
 }  // namespace
+
+std::string ResourceContext(const VtResource& r)
+{
+    return r.type == VT_RT_STRING ? "STRINGTABLE" : r.name ? r.name : "";
+}
+
+std::string ResourceUtf8(const VtResource& r, const VtResChar* text)
+{
+    if (!text)
+        return std::string();
+    std::string utf8 = Utf8Of(r, text);
+    if (IsEnglish(r) && UiHasCatalogue())
+        utf8 = Translate(ResourceContext(r).c_str(), utf8.c_str());
+    return utf8;
+}
+
+std::string ResourceNarrow(const VtResource& r, const VtResChar* text)
+{
+    if (!text)
+        return std::string();
+    if (UiCodePage() == kCodePageJapanese) {
+        // The Japanese texts as they are: no round trip through Unicode.
+#ifdef VT_BUILD16
+        if (IsJapaneseOrNeutral(r.language))
+            return text;
+#else
+        return Convert("CP932", "UTF-16LE", reinterpret_cast<const char*>(text), Units(text) * 2, 2);
+#endif
+        const std::string utf8 = ResourceUtf8(r, text);
+        return Convert("CP932", "UTF-8", utf8.data(), utf8.size(), 0);
+    }
+    return ResourceUtf8(r, text);
+}
 
 const VtResourceTable* ResourceTable()
 {
@@ -115,10 +178,12 @@ const VtResource* FindResource(VtResourceType type, LPCSTR name)
     return FindInLanguage(type, [name](const VtResource& r) { return NameMatches(r.name, name); });
 }
 
-const VtResChar* FindString(UINT id)
+const VtResChar* FindString(UINT id, const VtResource** table)
 {
     const VtResource* r =
         FindInLanguage(VT_RT_STRING, [id](const VtResource& r) { return StringIn(r, id) != nullptr; });
+    if (table)
+        *table = r;
     return r ? StringIn(*r, id)->text : nullptr;
 }
 
@@ -128,17 +193,14 @@ int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size)
 {
     if (!buffer || size < 1)
         return 0;
-    const VtResChar* text = vt::FindString(id);
-#ifdef VT_BUILD16
-    const std::string bytes = text ? text : "";
-#else
-    const std::string bytes = text ? vt::Cp932Of(text) : std::string();
-#endif
+    const VtResource* table = nullptr;
+    const VtResChar* text = vt::FindString(id, &table);
+    const std::string bytes = text ? vt::ResourceNarrow(*table, text) : std::string();
     // Whole characters only, as many as leave room for the terminator.
     const size_t room = (size_t)size - 1;
     size_t n = 0;
     while (n < bytes.size()) {
-        size_t width = vt::IsCp932Lead((unsigned char)bytes[n]) && n + 1 < bytes.size() ? 2 : 1;
+        size_t width = vt::NarrowCharLength(bytes.data() + n, bytes.size() - n);
         if (n + width > room)
             break;
         n += width;

@@ -2,6 +2,8 @@
 // code without windows (the game's own tests among it) can load strings too.
 #pragma once
 
+#include <string>
+
 #include "platform/language.h"
 #include "platform/winapi.h"
 
@@ -15,9 +17,19 @@ void SetResourceTable(const VtResourceTable* table);  // nullptr: back to the pr
 // integer made with MAKEINTRESOURCEA ("#12" in text form also matches). The resource in the
 // interface language is found first, else the Japanese (or neutral) one.
 const VtResource* FindResource(VtResourceType type, LPCSTR name);
-// A string of the string tables, found the same way; null for an unknown id.
-const VtResChar* FindString(UINT id);
+// A string of the string tables, found the same way; null for an unknown id. *table, when
+// given, is set to the table it was found in.
+const VtResChar* FindString(UINT id, const VtResource** table = nullptr);
 // Japanese and neutral resources are the programs' own; any other is a translation.
 bool IsJapaneseOrNeutral(LANGID language);
+
+// A resource text as UTF-8, and as the program reads it, in the interface's code page
+// (platform/language.h). An English resource's texts are what a catalogue translates: the
+// resource's name is their context ("VT_MENU"; "STRINGTABLE" for the strings). A character
+// the code page cannot hold becomes "?".
+std::string ResourceUtf8(const VtResource& resource, const VtResChar* text);
+std::string ResourceNarrow(const VtResource& resource, const VtResChar* text);
+// The context of a resource's texts in the catalogues.
+std::string ResourceContext(const VtResource& resource);
 
 }  // namespace vt

@@ -100,4 +100,25 @@ std::string ToCp932(const QString& text)
     return ToCp().run(utf8.constData(), static_cast<size_t>(utf8.size()), true, "?");
 }
 
+QString FromAnsi(const char* text, size_t length)
+{
+    if (UiCodePage() == kCodePageJapanese)
+        return FromCp932(text, length);
+    if (!text || length == 0)
+        return QString();
+    return QString::fromUtf8(text, static_cast<qsizetype>(length));
+}
+
+QString FromAnsi(const char* text)
+{
+    return text ? FromAnsi(text, std::strlen(text)) : QString();
+}
+
+std::string ToAnsi(const QString& text)
+{
+    if (UiCodePage() == kCodePageJapanese)
+        return ToCp932(text);
+    return text.toUtf8().toStdString();
+}
+
 }  // namespace vt

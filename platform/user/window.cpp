@@ -167,7 +167,7 @@ void MakeFrameWidgets(VtWindow* w, VtWindow* owner, HMENU menu, int* x, int* y, 
     w->widget = f;
     w->client = new SurfaceWidget(hwnd, f);
     w->menu = menu;
-    f->setWindowTitle(FromCp932(w->text.c_str()));
+    f->setWindowTitle(FromAnsi(w->text.c_str()));
     const HICON icon = w->cls->wc.hIcon;
     if (icon && !IS_INTRESOURCE(icon) && !icon->image.isNull())
         f->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
@@ -234,7 +234,7 @@ HWND WrapWidget(QWidget* widget, HWND parent, int id, WNDPROC proc, bool topLeve
     w->widget = widget;
     w->client = widget;
     w->wrapped = true;
-    w->text = ToCp932(topLevel ? widget->windowTitle() : QString());
+    w->text = ToAnsi(topLevel ? widget->windowTitle() : QString());
     Enter(w);
     if (VtWindow* p = Win(w->parent); p && !topLevel)
         p->children.push_back(hwnd);

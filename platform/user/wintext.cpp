@@ -14,7 +14,7 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
     if (!w)
         return FALSE;
     w->text = text ? text : "";
-    QString shown = vt::FromCp932(w->text.c_str());
+    QString shown = vt::FromAnsi(w->text.c_str());
     if (w->textSink)
         w->textSink(shown);
     else if (!(w->style & WS_CHILD) && w->widget)
@@ -32,11 +32,10 @@ int GetWindowTextA(HWND hwnd, LPSTR text, int maxCount)
         return 0;
     }
     size_t n = std::min(w->text.size(), static_cast<size_t>(maxCount - 1));
-    // Never split a double-byte character.
+    // Never split a character of the code page.
     size_t i = 0;
     while (i < n) {
-        unsigned char c = static_cast<unsigned char>(w->text[i]);
-        size_t len = vt::IsCp932Lead(c) ? 2 : 1;
+        size_t len = vt::NarrowCharLength(w->text.data() + i, w->text.size() - i);
         if (i + len > n)
             break;
         i += len;

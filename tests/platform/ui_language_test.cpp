@@ -128,9 +128,10 @@ TEST_F(LanguageTest, ResourcesInTheChosenLanguageElseTheJapaneseOnes)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->language, EN);
     EXPECT_EQ(vt::MnemonicsOf(*menu), vt::Mnemonics::Ampersand);
-    // English strings of another country are English too; what they lack is Japanese.
+    // English strings of another country are English too; what they lack is Japanese, in the
+    // English interface's code page, UTF-8.
     EXPECT_EQ(Load(L_LEVEL), "Beginner");
-    EXPECT_EQ(Load(L_ONLY_JAPANESE), FromUtf8Cp932("ｶﾅ漢字A"));
+    EXPECT_EQ(Load(L_ONLY_JAPANESE), "ｶﾅ漢字A");
     EXPECT_EQ(Load(L_ONLY_FRENCH), "") << "a third language is never a fallback";
     ASSERT_NE(vt::FindResource(VT_RT_DIALOG, "L_NEUTRAL"), nullptr);  // neutral counts as ours
 
