@@ -65,5 +65,7 @@ const char* Translate(const char* context, const char* english);
 // The layer's own words and the command-line texts: Translate without a context. The
 // catalogue template's extraction looks for Tr("...") in the sources.
 inline const char* Tr(const char* english) { return Translate(nullptr, english); }
+// Marks a text for the template that is translated later, where it is used.
+#define VT_TR_NOOP(english) english
 
 }  // namespace vt

@@ -33,6 +33,8 @@ constexpr UINT IDS_RESET_SCORES = 40;
 // The high-score dialog's title in each mode.
 constexpr UINT IDS_HISCORE_NORMAL = 45;
 constexpr UINT IDS_HISCORE_CHALLENGE = 46;
+// The mark before the score just made, and its space.
+constexpr UINT IDS_NEW_ENTRY_MARK = 47;
 
 // The file chooser's titles and filter names.
 constexpr UINT IDS_CHOOSE_PATTERN = 50;

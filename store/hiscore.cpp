@@ -10,19 +10,23 @@
 
 namespace {
 
-// The white star of the Japanese code page and a space mark the entry just made.
-constexpr const char* NEW_ENTRY_MARK = "\x81\x99 ";
-// Holds the mark and the longest unsigned 32-bit number.
-constexpr int TEXT_SIZE = 16;
+// The mark of the entry just made (a white star and a space), and the mark with the longest
+// unsigned 32-bit number; the mark is the string table's, so that it is whole in every code
+// page.
+constexpr int MARK_SIZE = 8;
+constexpr int TEXT_SIZE = MARK_SIZE + 10;
 
 void ShowEntry(HWND dialog, int mode, int level, int place)
 {
     char text[TEXT_SIZE];
     UINT value = app.hiscore[mode][level][place];
-    if (level == app.level && place == app.newRank)
-        wsprintf(text, "%s%u", NEW_ENTRY_MARK, value);
-    else
+    if (level == app.level && place == app.newRank) {
+        char mark[MARK_SIZE];
+        LoadStringA(nullptr, IDS_NEW_ENTRY_MARK, mark, sizeof mark);
+        wsprintf(text, "%s%u", mark, value);
+    } else {
         wsprintf(text, "%u", value);
+    }
     SetDlgItemTextA(dialog, HiscoreEntryId(level, place), text);
 }
 

@@ -118,28 +118,29 @@ int AnswerOptions(int argc, char** argv)
     }
     if (first == "--help") {
         std::printf(
-            "Usage: %s [PATTERN.BMP]\n"
-            "       %s --help | --version\n"
-            "Vitrel, a tile-clearing puzzle game, keeping its settings and high scores in %s.\n"
-            "PATTERN.BMP is a 288 x 64 tile bitmap to use instead of the remembered one;\n"
-            "\"--\" before it lets its name begin with \"--\".\n"
-            "\n"
-            "The game finds its pattern, sounds and music in the current folder.\n"
-            "Its data: $VT_HOME, else $XDG_CONFIG_HOME/vitrel, else ~/.config/vitrel.\n"
-            "\n"
-            "Environment:\n"
-            "  VT_HOME          the data folder\n"
-            "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG\n"
-            "                   the interface language: English where the first of them\n"
-            "                   that names en or ja names en, else Japanese\n"
-            "  DISPLAY, WAYLAND_DISPLAY\n"
-            "                   the display\n"
-            "  SDL_AUDIODRIVER  the sound driver\n",
+            vt::Tr("Usage: %s [PATTERN.BMP]\n"
+                   "       %s --help | --version\n"
+                   "Vitrel, a tile-clearing puzzle game, keeping its settings and high scores in %s.\n"
+                   "PATTERN.BMP is a 288 x 64 tile bitmap to use instead of the remembered one;\n"
+                   "\"--\" before it lets its name begin with \"--\".\n"
+                   "\n"
+                   "The game finds its pattern, sounds and music in the current folder.\n"
+                   "Its data: $VT_HOME, else $XDG_CONFIG_HOME/vitrel, else ~/.config/vitrel.\n"
+                   "\n"
+                   "Environment:\n"
+                   "  VT_HOME          the data folder\n"
+                   "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG\n"
+                   "                   the interface language: the first language named there\n"
+                   "                   that the game has; English where it has none of them,\n"
+                   "                   Japanese where none is named\n"
+                   "  DISPLAY, WAYLAND_DISPLAY\n"
+                   "                   the display\n"
+                   "  SDL_AUDIODRIVER  the sound driver\n"),
             PROGRAM, PROGRAM,
 #ifdef VT_BUILD16
             "VITR.INI"
 #else
-            "a registry hive"
+            vt::Tr("a registry hive")
 #endif
         );
         return -1;

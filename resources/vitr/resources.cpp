@@ -1,5 +1,9 @@
-// The resources of vitr. Texts are bytes of the Japanese code page: plain "" literals.
+// The resources of vitr. The Japanese texts are bytes of the Japanese code page: plain ""
+// literals.
 #define R(text) text
+// The English texts are UTF-8, the code page of every interface but the Japanese (u8
+// literals are plain chars here: -fno-char8_t).
+#define E(text) u8"" text
 #define MUSIC_KEY "M"
 #include "resources/shared.inc"
 #include "resources/strings.inc"

@@ -1,5 +1,6 @@
 // The resources of vitr32. Texts are UTF-16: every label is a u"" literal.
 #define R(text) u"" text
+#define E(text) u"" text
 #define MUSIC_KEY "B"
 #include "resources/shared.inc"
 #include "resources/strings.inc"

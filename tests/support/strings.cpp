@@ -7,6 +7,7 @@
 #else
 #define R(text) u"" text
 #endif
+#define E(text) R(text)  // the English table is not used here
 #define COUNT_OF(m) ((int)(sizeof m / sizeof m[0]))
 #include "resources/strings.inc"
 

@@ -24,6 +24,7 @@
 
 #include "platform/hive.h"
 #include "platform/host.h"
+#include "platform/language.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -32,10 +33,10 @@ constexpr const char* ROOT_NAME = "HKEY_CURRENT_USER";
 
 int Fail(const char* message)
 {
-    std::fprintf(stderr, "ERROR: %s\n", message);
+    std::fprintf(stderr, vt::Tr("ERROR: %s\n"), message);
     return 1;
 }
-int NotFound() { return Fail("The system was unable to find the specified registry key or value."); }
+int NotFound() { return Fail(vt::Tr("The system was unable to find the specified registry key or value.")); }
 
 // The exit status of each cause that keeps vtreg from the hive (see vtreg(1)).
 int HiveStatus(VtHiveFault fault)
@@ -61,32 +62,32 @@ int Failed(LONG error, const char* otherwise = nullptr)
     const char* what = t.what.c_str();
     switch (t.fault) {
     case VtHiveFault::FolderUnusable:
-        std::fprintf(stderr, "ERROR: The settings folder %s cannot be used: %s.\n", file, what);
+        std::fprintf(stderr, vt::Tr("ERROR: The settings folder %s cannot be used: %s.\n"), file, what);
         break;
     case VtHiveFault::Damaged:
         if (t.what == "damaged")
-            std::fprintf(stderr, "ERROR: The registry hive %s is damaged.\n", file);
+            std::fprintf(stderr, vt::Tr("ERROR: The registry hive %s is damaged.\n"), file);
         else  // a file beside it
-            std::fprintf(stderr, "ERROR: The registry hive is damaged: %s is %s.\n", file, what);
+            std::fprintf(stderr, vt::Tr("ERROR: The registry hive is damaged: %s is %s.\n"), file, what);
         break;
     case VtHiveFault::NotAHive:
-        std::fprintf(stderr, "ERROR: %s is not a registry hive: %s.\n", file, what);
+        std::fprintf(stderr, vt::Tr("ERROR: %s is not a registry hive: %s.\n"), file, what);
         break;
     case VtHiveFault::Locked:
-        std::fprintf(stderr, "ERROR: The registry hive %s is locked by another program; "
-                             "try again when it is done.\n", file);
+        std::fprintf(stderr, vt::Tr("ERROR: The registry hive %s is locked by another program; "
+                             "try again when it is done.\n"), file);
         break;
     case VtHiveFault::AccessDenied:
         if (t.what == "access denied")
-            std::fprintf(stderr, "ERROR: Access is denied: %s is read-only.\n", file);
+            std::fprintf(stderr, vt::Tr("ERROR: Access is denied: %s is read-only.\n"), file);
         else
-            std::fprintf(stderr, "ERROR: Access is denied: %s is read-only (%s).\n", file, what);
+            std::fprintf(stderr, vt::Tr("ERROR: Access is denied: %s is read-only (%s).\n"), file, what);
         break;
     case VtHiveFault::DiskFull:
-        std::fprintf(stderr, "ERROR: There is not enough space on the disk for %s.\n", file);
+        std::fprintf(stderr, vt::Tr("ERROR: There is not enough space on the disk for %s.\n"), file);
         break;
     case VtHiveFault::Failed:
-        std::fprintf(stderr, "ERROR: The registry hive %s cannot be used: %s.\n", file, what);
+        std::fprintf(stderr, vt::Tr("ERROR: The registry hive %s cannot be used: %s.\n"), file, what);
         break;
     case VtHiveFault::None:
         return otherwise ? Fail(otherwise) : NotFound();
@@ -95,8 +96,8 @@ int Failed(LONG error, const char* otherwise = nullptr)
 }
 int BadSyntax()
 {
-    Fail("Invalid syntax.");
-    std::fprintf(stderr, "Type \"vtreg /?\" for usage.\n");
+    Fail(vt::Tr("Invalid syntax."));
+    std::fputs(vt::Tr("Type \"vtreg /?\" for usage.\n"), stderr);
     return 1;
 }
 
@@ -222,9 +223,12 @@ void PrintValue(const VtRegValue& v)
               << Shown(v) << "\n";
 }
 
-bool Confirm(const std::string& question)
+// Asks question, a format of the one name it is about; only an answer beginning with y is yes.
+bool Confirm(const char* question, const std::string& name)
 {
-    std::cout << question << " (Yes/No)? " << std::flush;
+    // TRANSLATORS: the answers stay Yes and No: the first letter typed is read.
+    std::printf(vt::Tr(question), name.c_str());
+    std::cout << vt::Tr(" (Yes/No)? ") << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
@@ -319,35 +323,35 @@ int Add(const Args& args)
         if (!ParseHex(data, &bytes))
             return BadSyntax();
     } else {
-        return Fail("Invalid type for the value.");
+        return Fail(vt::Tr("Invalid type for the value."));
     }
     HKEY key = nullptr;
     if (LONG err = RegCreateKeyExA(HKEY_CURRENT_USER, args.subKey.c_str(), 0, nullptr,
                                    REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                                    nullptr))
         return Failed(err == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : err,
-                      "Access is denied.");
+                      vt::Tr("Access is denied."));
     std::string name = args.value.value_or("");
     DWORD size = 0;
     if (!args.force &&
         RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-        !Confirm("Value " + (name.empty() ? std::string("(Default)") : name) + " exists, overwrite")) {
-        std::cout << "The operation was cancelled by the user.\n";
+        !Confirm(VT_TR_NOOP("Value %s exists, overwrite"), name.empty() ? "(Default)" : name)) {
+        std::cout << vt::Tr("The operation was cancelled by the user.\n");
         return 1;
     }
     if (LONG err = RegSetValueExA(key, name.c_str(), 0, type,
                                   reinterpret_cast<const BYTE*>(bytes.data()),
                                   static_cast<DWORD>(bytes.size())))
         return Failed(err == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : err,
-                      "Access is denied.");
-    std::cout << "The operation completed successfully.\n";
+                      vt::Tr("Access is denied."));
+    std::cout << vt::Tr("The operation completed successfully.\n");
     return 0;
 }
 
 int Delete(const Args& args)
 {
     if (!args.value && !args.allValues)
-        return Fail("Only values can be deleted: name one with /v, /ve or /va.");
+        return Fail(vt::Tr("Only values can be deleted: name one with /v, /ve or /va."));
     if (NoHiveYet())
         return Failed(ERROR_FILE_NOT_FOUND);
     HKEY key = nullptr;
@@ -366,24 +370,25 @@ int Delete(const Args& args)
             return Failed(err);
         names.push_back(*args.value);
     }
-    std::string what = args.allValues ? "all values under the registry key " + args.shownKey
-                                      : "the registry value " +
-                                            (args.value->empty() ? std::string("(Default)")
-                                                                 : *args.value);
-    if (!args.force && !Confirm("Delete " + what)) {
-        std::cout << "The operation was cancelled by the user.\n";
+    const bool confirmed =
+        args.force ||
+        (args.allValues ? Confirm(VT_TR_NOOP("Delete all values under the registry key %s"), args.shownKey)
+                        : Confirm(VT_TR_NOOP("Delete the registry value %s"),
+                                  args.value->empty() ? "(Default)" : *args.value));
+    if (!confirmed) {
+        std::cout << vt::Tr("The operation was cancelled by the user.\n");
         return 1;
     }
     for (const std::string& n : names)
         if (LONG err = VtRegDeleteValue(key, n.c_str()))
             return Failed(err);
-    std::cout << "The operation completed successfully.\n";
+    std::cout << vt::Tr("The operation completed successfully.\n");
     return 0;
 }
 
 void Usage()
 {
-    std::cout << "VTREG QUERY  KEY [/v Name | /ve]\n"
+    std::cout << vt::Tr("VTREG QUERY  KEY [/v Name | /ve]\n"
                  "VTREG ADD    KEY [/v Name | /ve] [/t Type] [/d Data] [/f]\n"
                  "VTREG DELETE KEY  /v Name | /ve | /va  [/f]\n"
                  "\n"
@@ -393,13 +398,14 @@ void Usage()
                  "  /f    no question before overwriting or deleting\n"
                  "\n"
                  "The hive is registry.db in $VT_HOME, else $XDG_CONFIG_HOME/vitrel,\n"
-                 "else ~/.config/vitrel.\n";
+                 "else ~/.config/vitrel.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    vt::UiChoice();  // its messages in the player's language, as the games speak it
     if (argc == 2 && (std::strcmp(argv[1], "/?") == 0 || std::strcmp(argv[1], "-?") == 0 ||
                       std::strcmp(argv[1], "--help") == 0)) {
         Usage();
