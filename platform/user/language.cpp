@@ -86,6 +86,29 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The printf conversions of a text in order, each as its letter ("su" for "%s - %u"); "%%" is
+// none.
+std::string ConversionsOf(const char* text)
+{
+    std::string letters;
+    for (const char* p = text; *p; p++) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            p++;
+            continue;
+        }
+        const char* end = p + 1;
+        while (*end && std::strchr("-+ #0123456789.lh", *end))
+            end++;
+        letters += *end ? *end : '?';
+        if (!*end)
+            break;
+        p = end;
+    }
+    return letters;
+}
+
 }  // namespace
 
 LanguageChoice ChooseLanguage(const char* language, const char* lcAll, const char* lcMessages,
@@ -218,8 +241,12 @@ const char* Translate(const char* context, const char* english)
     locale_t previous = uselocale(MessagesLocale() ? MessagesLocale() : LC_GLOBAL_LOCALE);
     const char* found = dgettext(kDomain, wanted);
     uselocale(previous);
-    // gettext answers with the key itself where the catalogue has no translation.
-    return found == wanted ? english : found;
+    // gettext answers with the key itself where the catalogue has no translation. A
+    // translation whose conversions are not the English text's (a catalogue compiled without
+    // msgfmt's checks) would print from the wrong arguments: the English stands instead.
+    if (found == wanted || ConversionsOf(found) != ConversionsOf(english))
+        return english;
+    return found;
 }
 
 }  // namespace vt

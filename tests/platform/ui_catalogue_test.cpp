@@ -56,6 +56,12 @@ msgstr "&Nur en la granda"
 
 msgid "Cancel"
 msgstr "Nuligi 取消"
+
+msgid "%s of %u"
+msgstr "%u de %s"
+
+msgid "%u%% of %s"
+msgstr "%u%% el %s"
 )po";
 
 class CatalogueTest : public UiTest {
@@ -191,6 +197,14 @@ TEST_F(CatalogueTest, TheLayersWordsComeFromTheCatalogue)
     EXPECT_EQ(vt::SystemText("キャンセル", "Cancel").toStdString(), "キャンセル");
     EXPECT_EQ(vt::UiCodePage(), vt::kCodePageJapanese);
     EXPECT_STREQ(vt::Tr("Cancel"), "Cancel") << "no catalogue with the Japanese interface";
+}
+
+TEST_F(CatalogueTest, ATranslationWithOtherConversionsIsNotUsed)
+{
+    // Compiled without a c-format flag, msgfmt lets the swapped conversions pass; printed,
+    // they would read a number as a string.
+    EXPECT_STREQ(vt::Tr("%s of %u"), "%s of %u");
+    EXPECT_STREQ(vt::Tr("%u%% of %s"), "%u%% el %s");
 }
 
 }  // namespace

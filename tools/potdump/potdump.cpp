@@ -79,6 +79,7 @@ const std::map<UINT, const char*> kStringNotes = {
 struct Entry {
     std::vector<std::string> notes;
     std::string context, id;
+    bool format = false;  // a printf format: msgfmt --check holds a translation to its conversions
 };
 
 std::string Quoted(const std::string& s)
@@ -131,8 +132,10 @@ std::string Plain(const std::string& label)
 
 void AddLimits(Entry& e)
 {
-    if (std::string c = Conversions(e.id); !c.empty())
+    if (std::string c = Conversions(e.id); !c.empty()) {
         e.notes.push_back("Keep the conversions " + c + " in this order; \"%%\" is a percent sign.");
+        e.format = true;
+    }
     const size_t amp = e.id.find('&');
     if (amp != std::string::npos && amp + 1 < e.id.size() && e.id[amp + 1] != '&')
         e.notes.push_back("The letter after \"&\" is the access key: a letter of your label, "
@@ -157,6 +160,8 @@ public:
         for (const Entry& e : entries_) {
             for (const std::string& n : e.notes)
                 std::printf("#. %s\n", n.c_str());
+            if (e.format)
+                std::printf("#, c-format\n");
             std::printf("msgctxt %s\nmsgid %s\nmsgstr \"\"\n\n", Quoted(e.context).c_str(),
                         Quoted(e.id).c_str());
         }
