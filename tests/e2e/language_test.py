@@ -7,7 +7,10 @@ Paths come from the environment: VT_E2E_VITR32, VT_E2E_VITR, VT_E2E_VTREG, VT_E2
 
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -259,8 +262,8 @@ class Session(e2e_test.Session):
         self.check_buttons(d, texts["hiscore_buttons"])
         return d, did, figures
 
-    def start_game(self, prog, wid, cols=12, rows=9):
-        w = prog.wait_window(r"^Vitrel")
+    def start_game(self, prog, wid, cols=12, rows=9, app="Vitrel"):
+        w = prog.wait_window("^" + re.escape(app))
         field = vtdrive.Field(PATTERN, w, cols, rows)
         prog.key(wid, "F2")
         end = time.time() + 5
@@ -283,11 +286,14 @@ class LanguageTexts(Session):
     their reset question, the help boxes, About and the quit question."""
 
     def whole_run(self, exe, language, lang):
-        texts = TEXTS[lang]
+        self.run_through(exe, language, TEXTS[lang])
+
+    def run_through(self, exe, language, texts):
         name = os.path.basename(exe)
         beginner = texts["beginner"]
+        app = texts["app"]
         prog = self.start(exe, language)
-        idle = "Vitrel - %s" % beginner
+        idle = "%s - %s" % (app, beginner)
         frame, wid = self.window(prog, idle)
         self.assertEqual(prog.title(wid), idle)
 
@@ -305,7 +311,7 @@ class LanguageTexts(Session):
             self.frame_named(prog, wid, idle)
 
         # A game to its end: the play title, then the result.
-        field = self.start_game(prog, wid)
+        field = self.start_game(prog, wid, app=app)
         self.frame_named(prog, wid, "%s - 0" % beginner)
         score, steps = vtdrive.play_to_end(prog, field, result=texts["hiscore"].split(" - ")[0])
         self.assertGreater(len(steps), 1)
@@ -337,7 +343,7 @@ class LanguageTexts(Session):
             self.dismiss(prog, did, title)
 
         # Quitting during a game asks; Cancel keeps the game, OK ends the program.
-        self.start_game(prog, wid)
+        self.start_game(prog, wid, app=app)
         self.frame_named(prog, wid, "%s - 0" % beginner)
         for answer in ("Escape", "Return"):
             self.choose(prog, wid, keys_to(texts, "game", 6))
@@ -401,6 +407,165 @@ class LanguageShared(Session):
         _, did, figures = self.hiscores(again, ja)
         self.assertEqual(figures[:15], [str(score)] + ["0"] * 14,
                          "the English game's score, first among beginners")
+
+
+# The test catalogue's language: every English text with a, e, o and i written as "ä", "é",
+# Cyrillic "о" and "中", so that Latin accents, Cyrillic and Chinese all cross every path a
+# text takes; digits, conversions, "&" and the shortcut names stay as they are.
+PSEUDO = str.maketrans({"a": "ä", "e": "é", "o": "о", "i": "中"})
+
+
+def pseudo(value):
+    """The test catalogue's form of an English expectation (a text, a pattern, a table)."""
+    if isinstance(value, str):
+        return value.translate(PSEUDO)
+    if isinstance(value, re.Pattern):
+        return re.compile(value.pattern.translate(PSEUDO))
+    if isinstance(value, (list, tuple)):
+        return type(value)(pseudo(v) for v in value)
+    if isinstance(value, dict):
+        return {k: pseudo(v) for k, v in value.items()}
+    if callable(value):
+        return lambda *args: pseudo(value(*args))
+    return value
+
+
+def po_entries(path):
+    """The entries of a catalogue template: (comment and flag lines, context, msgid), the
+    strings unquoted. Read from msgcat's unwrapped form."""
+    text = subprocess.run(["msgcat", "--no-wrap", path], check=True, capture_output=True,
+                          text=True).stdout
+    entries = []
+    for block in text.split("\n\n"):
+        fields = {}
+        head = []
+        for line in block.splitlines():
+            m = re.match(r'^(msgctxt|msgid|msgstr) "(.*)"$', line)
+            if m:
+                fields[m.group(1)] = m.group(2)
+            elif line.startswith("#,"):
+                head.append(line)
+        if fields.get("msgid"):
+            entries.append((head, fields.get("msgctxt"), fields["msgid"]))
+    return entries
+
+
+ESCAPES = {"n": "\n", "t": "\t", '"': '"', "\\": "\\"}
+
+
+def unquote(s):
+    return re.sub(r'\\(.)', lambda m: ESCAPES.get(m.group(1), m.group(0)), s)
+
+
+def quote(s):
+    out = s.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t")
+    return '"%s"' % out
+
+
+CATALOGUE_HEADER = """msgid ""
+msgstr ""
+"Project-Id-Version: vitrel\\n"
+"PO-Revision-Date: 2027-01-01 00:00+0000\\n"
+"Last-Translator: Vitrel tests\\n"
+"Language-Team: Vitrel tests\\n"
+"Language: %s\\n"
+"MIME-Version: 1.0\\n"
+"Content-Type: text/plain; charset=UTF-8\\n"
+"Content-Transfer-Encoding: 8bit\\n"
+
+"""
+
+
+class Scratch:
+    """A scratch copy of the tree with test catalogues of the given codes added the way a
+    translator adds a language: po/<code>.po and its line in po/LINGUAS, nothing else. The
+    copy's build compiles them; the programs of this build run from the copy's bin/, where
+    they find the copy's catalogues beside them."""
+
+    def __init__(self, codes):
+        src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        self.root = tempfile.mkdtemp(prefix="vt-e2e-catalogue-")
+        tree = os.path.join(self.root, "tree")
+        # The sources only: no repository, no build folder (this one may be inside the tree,
+        # as a package's is), no package being made.
+        builds = {os.path.realpath(os.environ.get("VT_E2E_BUILD", os.path.join(src, "build")))}
+        shutil.copytree(src, tree, ignore=lambda d, names: [
+            n for n in names
+            if n == ".git" or os.path.realpath(os.path.join(d, n)) in builds
+            or (d == src and (n.startswith("build") or n.startswith("obj-") or n == "debian"))])
+        entries = po_entries(os.path.join(tree, "po", "vitrel.pot"))
+        for code in codes:
+            with open(os.path.join(tree, "po", code + ".po"), "w", encoding="utf-8") as po:
+                po.write(CATALOGUE_HEADER % code)
+                for head, context, msgid in entries:
+                    po.write("".join(h + "\n" for h in head if "fuzzy" not in h))
+                    if context is not None:
+                        po.write("msgctxt %s\n" % quote(unquote(context)))
+                    po.write("msgid %s\nmsgstr %s\n\n" % (
+                        quote(unquote(msgid)), quote(pseudo(unquote(msgid)))))
+            with open(os.path.join(tree, "po", "LINGUAS"), "a") as linguas:
+                linguas.write(code + "\n")
+        build = os.path.join(tree, "build")
+        subprocess.run(["cmake", "-S", tree, "-B", build, "-DVT_TESTS=OFF", "-DVT_BENCH=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "--target", "vt_catalogues"], check=True,
+                       stdout=subprocess.DEVNULL)
+        os.makedirs(os.path.join(build, "bin"), exist_ok=True)
+        self.programs = {}
+        for exe in (VITR32, VITR):
+            copy = os.path.join(build, "bin", os.path.basename(exe))
+            shutil.copy2(exe, copy)
+            self.programs[exe] = copy
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class CatalogueLanguage(LanguageTexts):
+    """A language of its own catalogue, added as one file and one line: chosen by its locale
+    alone, and every menu, title, dialog and box shows the catalogue's texts whole."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Scratch(["eo", "fr"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.remove()
+
+    def test_vitr32_in_a_catalogues_language(self):
+        self.run_through(self.scratch.programs[VITR32], {"LANG": "eo.UTF-8"}, pseudo(TEXTS["en"]))
+
+    def test_vitr_in_a_catalogues_language(self):
+        self.run_through(self.scratch.programs[VITR], {"LANG": "eo.UTF-8"}, pseudo(TEXTS["en"]))
+
+    def test_each_locale_finds_the_language_it_names(self):
+        en, ja = TEXTS["en"], TEXTS["ja"]
+        french = "%s - %s" % (pseudo(en["app"]), pseudo(en["beginner"]))
+        rows = [
+            ({"LANG": "nl_NL.UTF-8"}, "Vitrel - " + en["beginner"]),  # a language we lack
+            ({"LANG": "fr_CA.UTF-8"}, french),                       # fr without Canada
+            ({"LANGUAGE": "de:fr", "LANG": "de_DE.UTF-8"}, french),  # the first one we have
+            ({"LANG": "C"}, "Vitrel - " + ja["beginner"]),
+            ({"LANG": "C.UTF-8"}, "Vitrel - " + ja["beginner"]),
+            ({"LANG": ""}, "Vitrel - " + ja["beginner"]),             # no locale at all
+        ]
+        japanese = []
+        for env, title in rows:
+            with self.subTest(env=env):
+                prog = self.start(self.scratch.programs[VITR32], env)
+                _, wid = self.window(prog, title)
+                self.assertEqual(prog.title(wid), title)
+                if title.endswith(ja["beginner"]):
+                    time.sleep(0.3)  # the first frame drawn
+                    japanese.append(prog.shot(wid))
+                prog.proc.terminate()  # the session's end
+                prog.proc.wait(5)
+        # C, C.UTF-8 and no locale: the same Japanese window, pixel for pixel.
+        self.assertEqual(len(japanese), 3)
+        for shot in japanese[1:]:
+            self.assertEqual((shot.width, shot.height), (japanese[0].width, japanese[0].height))
+            self.assertEqual(shot.data, japanese[0].data)
 
 
 if __name__ == "__main__":
