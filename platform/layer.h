@@ -15,6 +15,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -94,6 +95,17 @@ void InitFonts();
 // its caches on a thread of its own, beside Qt's start, instead of at the first font the UI
 // thread asks for. InitFonts waits for it.
 void BeginFontSetup();
+
+// The locale whose conventions (dates, sizes, file type names) Qt follows for the interface:
+// Japan's for the Japanese interface, else the one that chose the language ("en_GB", "fr_CA"),
+// else the language's own ("en" is the United States').
+inline QLocale InterfaceLocale(const LanguageChoice& choice)
+{
+    if (choice.code == "ja")
+        return QLocale(QLocale::Japanese, QLocale::Japan);
+    return QLocale(QString::fromStdString(choice.locale.empty() ? choice.code : choice.locale));
+}
+inline QLocale InterfaceLocale() { return InterfaceLocale(UiChoice()); }
 
 // ---- The modal loop --------------------------------------------------------------------------
 // Every message box, dialog, popup menu and file chooser runs as one ModalSession while it is

@@ -105,17 +105,24 @@ struct ChooserSession : ModalSession {
     }
 };
 
-// The chooser's dates in the interface language: Qt's model writes them in the system
-// locale's, which the environment sets apart from the language.
-class DatesInLanguage : public QIdentityProxyModel {
+// The chooser's dates and sizes in the interface's locale: Qt's model writes them in the
+// system locale's, which the environment sets apart from the interface (LANG=fr_FR beside
+// LANGUAGE=en). The Japanese chooser keeps the sizes it has always shown.
+class InInterfaceLocale : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override
     {
+        constexpr int kSizeColumn = 1;
         constexpr int kDateColumn = 3;
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (files && role == Qt::DisplayRole && index.column() == kDateColumn)
-            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        if (!files || role != Qt::DisplayRole)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == kDateColumn)
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        if (index.column() == kSizeColumn && !UiIsJapanese() && !files->isDir(file))
+            return QLocale().formattedDataSize(files->size(file));
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -139,8 +146,7 @@ void FitColumns(QFileDialog* dlg)
 QFileDialog* MakeChooser(const OPENFILENAMEA* ofn, const QString& title)
 {
     // Qt names the file types (and formats numbers) in the default locale's language.
-    QLocale::setDefault(UiIsJapanese() ? QLocale(QLocale::Japanese, QLocale::Japan)
-                                       : QLocale(QLocale::English, QLocale::UnitedStates));
+    QLocale::setDefault(InterfaceLocale());
     auto* dlg = new QFileDialog(BoxParent(ofn->hwndOwner));
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     dlg->setOption(QFileDialog::HideNameFilterDetails, true);
@@ -149,14 +155,15 @@ QFileDialog* MakeChooser(const OPENFILENAMEA* ofn, const QString& title)
                                                        : QFileDialog::AnyFile);
     dlg->setFont(InterfaceFont(12, 12));
     dlg->setWindowTitle(title);
-    // The platform's chooser speaks the interface language.
-    dlg->setLabelText(QFileDialog::LookIn, SystemText("ファイルの場所(I):", "Look &in:"));
+    // The platform's chooser speaks the interface language. Of its labels only the file
+    // name's has a buddy and so a mnemonic; the others show their text as it is, "&" and all.
+    dlg->setLabelText(QFileDialog::LookIn, SystemText("ファイルの場所(I):", "Look in:"));
     dlg->setLabelText(QFileDialog::FileName, SystemText("ファイル名(&N):", "File &name:"));
-    dlg->setLabelText(QFileDialog::FileType, SystemText("ファイルの種類(T):", "Files of &type:"));
+    dlg->setLabelText(QFileDialog::FileType, SystemText("ファイルの種類(T):", "Files of type:"));
     dlg->setLabelText(QFileDialog::Accept, SystemText("開く(&O)", "&Open"));
     dlg->setLabelText(QFileDialog::Reject, SystemText("キャンセル", "Cancel"));
     dlg->setViewMode(QFileDialog::Detail);
-    dlg->setProxyModel(new DatesInLanguage(dlg));
+    dlg->setProxyModel(new InInterfaceLocale(dlg));
     FitColumns(dlg);
     // Wide enough for a name beside whole sizes, types and dates.
     dlg->resize(std::max(dlg->sizeHint().width(), 720), std::max(dlg->sizeHint().height(), 420));

@@ -1,7 +1,11 @@
 // The file chooser: filters, the title, the chosen path byte for byte, paths that do not
 // fit, the flags' checks and the current directory.
-#include <QDir>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QKeySequence>
+#include <QLabel>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QTreeView>
@@ -187,6 +191,76 @@ TEST_F(FileChooserTest, ColumnsShowWholeInTheInterfaceLanguage)
         << ja.texts[2].toStdString();
     EXPECT_TRUE(en.texts[2].contains(QRegularExpression(QStringLiteral("[AP]M$"))))
         << en.texts[2].toStdString();
+}
+
+// What a label or button of the chooser shows, and the key it answers to: a button and a
+// label with a buddy take "&" as the mnemonic; a label without one shows its text as it is.
+struct Shown {
+    std::string text;
+    std::string mnemonic;  // "Alt+N", or empty
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s)
+{
+    return out << '"' << s.text << "\" " << (s.mnemonic.empty() ? "(no key)" : s.mnemonic);
+}
+
+Shown AsShown(const QString& text, bool mnemonic)
+{
+    if (!mnemonic)
+        return {text.toStdString(), ""};
+    QString plain;
+    for (int i = 0; i < text.size(); i++) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            i++;
+        plain += text[i];
+    }
+    return {plain.toStdString(), QKeySequence::mnemonic(text).toString().toStdString()};
+}
+
+TEST_F(FileChooserTest, LabelsShowNoAmpersandInAnyLanguage)
+{
+    struct Case {
+        const char* code;
+        std::vector<Shown> want;  // look in, file name, file type, open, cancel
+    };
+    const std::vector<Shown> english = {{"Look in:", ""}, {"File name:", "Alt+N"},
+                                        {"Files of type:", ""}, {"Open", "Alt+O"}, {"Cancel", ""}};
+    const Case cases[] = {
+        {"ja", {{"ファイルの場所(I):", ""}, {"ファイル名(N):", "Alt+N"}, {"ファイルの種類(T):", ""},
+                {"開く(O)", "Alt+O"}, {"キャンセル", ""}}},
+        {"en", english},
+        {"fr", english},  // a catalogue's language: its English until the catalogue has words
+    };
+    HWND frame = Frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        vt::SetUiLanguageCode(c.code);
+        std::vector<Shown> shown;
+        vt::test::OnNextModal([&](const vt::test::Modal& m) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (!d || !d->isVisible())
+                    continue;
+                for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                    auto* label = d->findChild<QLabel*>(QString::fromLatin1(name));
+                    if (label)
+                        shown.push_back(AsShown(label->text(), label->buddy() != nullptr));
+                }
+                auto* box = d->findChild<QDialogButtonBox*>();
+                for (auto role : {QDialogButtonBox::AcceptRole, QDialogButtonBox::RejectRole})
+                    for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+                        if (box->buttonRole(b) == role)
+                            shown.push_back(AsShown(b->text(), true));
+            }
+            m.Cancel();
+        });
+        OPENFILENAMEA ofn = Ofn(frame);
+        EXPECT_FALSE(GetOpenFileNameA(&ofn));
+        EXPECT_EQ(shown, c.want);
+    }
+    vt::SetUiLanguage(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
 }
 
 TEST_F(FileChooserTest, PathThatDoesNotFitIsRefused)
