@@ -307,9 +307,8 @@ int main(int argc, char** argv)
     DisplayFound();
     QApplication::setQuitOnLastWindowClosed(false);
     vt::InitFonts();
-    // Qt's own texts are English unless the interface is Japanese.
-    if (vt::UiIsJapanese())
-        vt::InstallQtTranslations();
+    // Qt's own texts in the interface language, where Qt has them.
+    vt::InstallQtTranslations();
     ListenForEndSignals();
 
     HINSTANCE prev = nullptr;
