@@ -81,14 +81,21 @@ inline QString SystemText(const char* japanese, const char* english)
     return QString::fromUtf8(UiIsJapanese() ? japanese : Tr(english));
 }
 
-// The Japanese font (IPAGothic) and the Latin one of the English interface (DejaVu Sans).
-// InterfaceFont is the chosen language's at that language's size. InitFonts makes it the
-// application's font; the program entry calls it, and tests that show text call it after
+// The Japanese font (IPAGothic) and the Latin one (DejaVu Sans, Greek and Cyrillic too).
+// InterfaceFont is the font of the interface language's script: Japanese at japanesePixels;
+// any other at latinPixels (it shows the English layout), in DejaVu Sans, or for Chinese and
+// Korean in Noto Sans CJK of the region (fonts-noto-cjk), else another font fontconfig has
+// for the script, else DejaVu Sans. A missing font is said once on stderr. InitFonts makes it
+// the application's font; the program entry calls it, and tests that show text call it after
 // making their QApplication.
 QFont JapaneseFont(int pixelSize = 12);
 QFont LatinFont(int pixelSize);
 QFont InterfaceFont(int japanesePixels, int latinPixels);
-// A font by its family name; the layer's own two are found as above.
+// A menu title in the interface's script ("ゲーム(G)", "Game", "游戏(G)"), to measure its
+// line height by, so that no other script's font is loaded for it.
+QString InterfaceSample();
+// A font by its family name. "IPAGothic" is the Japanese font; "DejaVu Sans", the English
+// templates' face, is the interface's font of its script (the Latin one with Japanese).
 QFont FontOfFace(const char* face, int pixelSize);
 void InitFonts();
 // Before the application is made (the program entry): fontconfig reads its configuration and

@@ -1,6 +1,7 @@
 // Metrics: the frame a top-level window wears, GetSystemMetrics, AdjustWindowRect, and the
 // colours of the class brushes.
 #include <QApplication>
+#include <QHash>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
@@ -95,17 +96,21 @@ int GetSystemMetrics(int index)
     case SM_CYCAPTION:
         return vt::DefaultMargins().top();
     case SM_CYMENU: {
-        // The height of a one-line menu bar in the layer's font.
+        // The height of a one-line menu bar in the layer's font, measured with a title in the
+        // interface's own script: a character of another script would load (and count) a
+        // font of that script too.
         if (!vt::HaveWidgets())
             return vt::kClassicMenuBar;
-        static int h = [] {
-            QMenuBar probe;
-            probe.setFont(vt::InterfaceFont(12, 12));
-            probe.addAction(QString::fromUtf8("ゲーム(G)"));
-            int v = probe.sizeHint().height();
-            return v > 0 ? v : vt::kClassicMenuBar;
-        }();
-        return h;
+        static QHash<QString, int> heights;
+        const QString sample = vt::InterfaceSample();
+        auto known = heights.constFind(sample);
+        if (known != heights.constEnd())
+            return *known;
+        QMenuBar probe;
+        probe.setFont(vt::InterfaceFont(12, 12));
+        probe.addAction(sample);
+        int v = probe.sizeHint().height();
+        return heights[sample] = v > 0 ? v : vt::kClassicMenuBar;
     }
     default:
         return 0;
