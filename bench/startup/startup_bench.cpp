@@ -7,11 +7,17 @@
 // for a processor: waiting for a lock, the X server, a bus), which shows what it waited for
 // apart from the machine's load.
 //
+// Every start is in the programs' default language, Japanese, unless its case names another:
+// "english" (LANGUAGE=en) and "catalogue" (LANG=<code>.UTF-8 for the first code of po/LINGUAS,
+// whose compiled catalogue must be in share/locale beside vitr32), both against the Japanese
+// first start; neither may map the Japanese font (IPAGothic), and the bench fails if one does.
+//
 // The cases run interleaved, one start of each per round, the order rotated every round, so
 // that a slow spell of the machine weighs on every case alike. Each figure is a median of the
 // per-round ratios against the minimal window of the same round.
 //
-//   bench_startup [--rounds N] [--desktop]  (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA;
+//   bench_startup [--rounds N] [--desktop]  (VT_BENCH_VITR32, VT_BENCH_MINIMAL, VT_BENCH_DATA,
+//                                        VT_BENCH_LINGUAS;
 //                                        VT_BENCH_BEFORE: an earlier vitr32, as cases of its own)
 //
 // --desktop: instead, the usual start on a player's desktop with the audio driver SDL picks,
@@ -34,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +81,35 @@ long PixelFromBottom(Window w, int x, int yUp)
     long p = (long)(XGetPixel(img, 0, 0) & 0xFFFFFF);
     XDestroyImage(img);
     return p;
+}
+
+// Whether a process has the Japanese font's file (ipag.ttf, ipagp.ttf) mapped.
+bool MapsJapaneseFont(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(f, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, 4, "ipag") == 0)
+            return true;
+    }
+    return false;
+}
+
+// The first language code of a LINGUAS file (codes separated by blanks, # begins a comment);
+// empty if it names none.
+std::string FirstLinguas(const std::string& path)
+{
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string code;
+        if (words >> code)
+            return code;
+    }
+    return "";
 }
 
 long RssKb(pid_t pid)
@@ -119,7 +155,18 @@ struct Case {
     std::vector<std::string> env = {};  // for Launch
     const char* against = "minimal";    // the case its ratios are taken against
     std::vector<double> uiBlockedSeconds = {};
+    int mapsJapaneseFont = 0;  // the starts that had the Japanese font mapped at 2 s
 };
+
+// Whether a case names an interface language; without one it starts in Japanese.
+bool NamesLanguage(const Case& c)
+{
+    for (const std::string& e : c.env)
+        for (const char* name : {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
+            if (e.rfind(name, 0) == 0)
+                return true;
+    return false;
+}
 
 struct Result {
     double seconds = -1;
@@ -127,6 +174,7 @@ struct Result {
     double cpuSeconds = -1;
     double uiCpuSeconds = -1;      // the main thread's, up to the first frame
     double uiBlockedSeconds = -1;  // the main thread's time blocked, up to the first frame
+    bool mapsJapaneseFont = false;
 };
 
 // Starts the program, waits until the wanted colour shows at the probe point, and reads its
@@ -163,6 +211,7 @@ Result RunOnce(const Case& c, bool cleanEnd = false)
     if (Clock::now() < settle)
         usleep((useconds_t)std::chrono::duration_cast<std::chrono::microseconds>(settle - Clock::now()).count());
     r.rssKb = RssKb(pid);
+    r.mapsJapaneseFont = MapsJapaneseFont(pid);
     // Killed outright, so that no way out of its own is counted in its processor time; the
     // run that leaves the settings for the usual start ends as the user would end it.
     kill(pid, cleanEnd ? SIGTERM : SIGKILL);
@@ -211,6 +260,11 @@ int main(int argc, char** argv)
     std::string vitr32 = Env("VT_BENCH_VITR32", VT_DEFAULT_VITR32);
     std::string minimal = Env("VT_BENCH_MINIMAL", VT_DEFAULT_MINIMAL);
     std::string data = Env("VT_BENCH_DATA", VT_DEFAULT_DATA);
+    const std::string linguas = Env("VT_BENCH_LINGUAS", VT_DEFAULT_LINGUAS);
+    // Japanese, the programs' own language, wherever the bench is run from.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        unsetenv(name);
+    setenv("LANG", "C.UTF-8", 1);
     if (vitr32.empty() || minimal.empty() || !server.Start()) {
         fprintf(stderr, "bench_startup: needs VT_BENCH_VITR32, VT_BENCH_MINIMAL and Xvfb\n");
         return 1;
@@ -277,6 +331,18 @@ int main(int argc, char** argv)
         }
         if (!quietDir.empty())
             cases.push_back({"no_music", vitr32, quietDir.string(), wall, 16, 16, "", {}, {}, {}, {}});
+        // The other interfaces, each against the Japanese first start.
+        cases.push_back({"english", vitr32, data, wall, 16, 16, "", {}, {}, {}, {}, {"LANGUAGE=en"}, "first"});
+        const std::string code = FirstLinguas(linguas);
+        const std::filesystem::path mo = std::filesystem::path(vitr32).parent_path() / "../share/locale" /
+                                         code / "LC_MESSAGES/vitrel.mo";
+        if (code.empty())
+            printf("note: %s names no catalogue: no catalogue start\n", linguas.c_str());
+        else if (!std::filesystem::is_regular_file(mo))
+            printf("note: no compiled catalogue %s: no catalogue start\n", mo.c_str());
+        else
+            cases.push_back({"catalogue", vitr32, data, wall, 16, 16, "", {}, {}, {}, {}, {"LANG=" + code + ".UTF-8"},
+                             "first"});
         // An earlier build, when given, in the same rounds.
         if (keepsBefore) {
             cases.push_back({"b_first", before, data, wall, 16, 16, "", {}, {}, {}, {}});
@@ -305,6 +371,7 @@ int main(int argc, char** argv)
             cases[i].cpuSeconds.push_back(got[i].cpuSeconds);
             cases[i].uiCpuSeconds.push_back(got[i].uiCpuSeconds);
             cases[i].uiBlockedSeconds.push_back(got[i].uiBlockedSeconds);
+            cases[i].mapsJapaneseFont += got[i].mapsJapaneseFont;
         }
     }
 
@@ -323,7 +390,7 @@ int main(int argc, char** argv)
                Median(c.cpuSeconds) * 1000, cl * 1000, ch * 1000, Median(c.uiCpuSeconds) * 1000, ul * 1000,
                uh * 1000, Median(c.uiBlockedSeconds) * 1000, bl * 1000, bh * 1000);
     }
-    printf("median of per-round ratios against the minimal window (min..max):\n");
+    printf("median of per-round ratios (min..max), budgets marked:\n");
     using Figure = std::vector<double> Case::*;
     const Figure Time = &Case::seconds, Rss = &Case::rssKb, Cpu = &Case::cpuSeconds,
                  UiCpu = &Case::uiCpuSeconds;
@@ -331,30 +398,34 @@ int main(int argc, char** argv)
         const char* label;
         const char* name;
         Figure figure;
-        const char* target;
+        double atMost;  // the budget; 0: none
     } rows[] = {
-        {"first start (fresh settings folder) / minimal", "first", Time, "at most 1.2"},
-        {"usual start (settings of an earlier run) / minimal", "usual", Time, "at most 1.1"},
-        {"RSS 2 s after start / minimal", "first", Rss, "at most 1.2"},
-        {"usual start RSS 2 s after start / minimal", "usual", Rss, ""},
-        {"start without a music file / minimal", "no_music", Time, ""},
-        {"first start CPU by 2 s / minimal", "first", Cpu, ""},
-        {"usual start CPU by 2 s / minimal", "usual", Cpu, ""},
-        {"first start UI thread CPU to first frame / minimal", "first", UiCpu, ""},
-        {"usual start UI thread CPU to first frame / minimal", "usual", UiCpu, ""},
-        {"earlier build: first start / minimal", "b_first", Time, ""},
-        {"earlier build: usual start / minimal", "b_usual", Time, ""},
-        {"earlier build: first start UI thread CPU / minimal", "b_first", UiCpu, ""},
-        {"earlier build: usual start UI thread CPU / minimal", "b_usual", UiCpu, ""},
-        {"D-Bus session, a11y and sound server / minimal", "bus", Time, "at most 1.1"},
-        {"sound server / minimal", "server", Time, "at most 1.1"},
-        {"no server, no device / minimal", "none", Time, "at most 1.1"},
-        {"D-Bus session: UI thread CPU to frame / minimal", "bus", UiCpu, ""},
-        {"sound server: UI thread CPU to frame / minimal", "server", UiCpu, ""},
-        {"no device: UI thread CPU to frame / minimal", "none", UiCpu, ""},
-        {"earlier build: D-Bus session / minimal", "b_bus", Time, ""},
-        {"earlier build: sound server / minimal", "b_server", Time, ""},
-        {"earlier build: no device / minimal", "b_none", Time, ""},
+        {"first start (fresh settings folder) / minimal", "first", Time, 1.2},
+        {"usual start (settings of an earlier run) / minimal", "usual", Time, 1.1},
+        {"RSS 2 s after start / minimal", "first", Rss, 1.2},
+        {"usual start RSS 2 s after start / minimal", "usual", Rss, 0},
+        {"start without a music file / minimal", "no_music", Time, 0},
+        {"English start / Japanese first start", "english", Time, 0},
+        {"English RSS 2 s after start / Japanese", "english", Rss, 0},
+        {"catalogue start / Japanese first start", "catalogue", Time, 1.05},
+        {"catalogue RSS 2 s after start / Japanese", "catalogue", Rss, 0},
+        {"first start CPU by 2 s / minimal", "first", Cpu, 0},
+        {"usual start CPU by 2 s / minimal", "usual", Cpu, 0},
+        {"first start UI thread CPU to first frame / minimal", "first", UiCpu, 0},
+        {"usual start UI thread CPU to first frame / minimal", "usual", UiCpu, 0},
+        {"earlier build: first start / minimal", "b_first", Time, 0},
+        {"earlier build: usual start / minimal", "b_usual", Time, 0},
+        {"earlier build: first start UI thread CPU / minimal", "b_first", UiCpu, 0},
+        {"earlier build: usual start UI thread CPU / minimal", "b_usual", UiCpu, 0},
+        {"D-Bus session, a11y and sound server / minimal", "bus", Time, 1.1},
+        {"sound server / minimal", "server", Time, 1.1},
+        {"no server, no device / minimal", "none", Time, 1.1},
+        {"D-Bus session: UI thread CPU to frame / minimal", "bus", UiCpu, 0},
+        {"sound server: UI thread CPU to frame / minimal", "server", UiCpu, 0},
+        {"no device: UI thread CPU to frame / minimal", "none", UiCpu, 0},
+        {"earlier build: D-Bus session / minimal", "b_bus", Time, 0},
+        {"earlier build: sound server / minimal", "b_server", Time, 0},
+        {"earlier build: no device / minimal", "b_none", Time, 0},
     };
     const auto named = [&](const char* name) -> const Case* {
         for (const Case& c : cases)
@@ -368,10 +439,15 @@ int main(int argc, char** argv)
                 const std::vector<double> r = Ratios(c->*row.figure, m->*row.figure);
                 double lo, hi;
                 Range(r, lo, hi);
-                printf("  %-52s %5.2f (%4.2f..%4.2f)  %s\n", row.label, Median(r), lo, hi, row.target);
+                char budget[32] = "";
+                if (row.atMost > 0)
+                    snprintf(budget, sizeof budget, "at most %.2f: %s", row.atMost,
+                             Median(r) <= row.atMost ? "ok" : "OVER");
+                printf("  %-52s %5.2f (%4.2f..%4.2f)  %s\n", row.label, Median(r), lo, hi, budget);
             }
     // Blocked time is often near zero for the minimal window: a difference says more than a ratio.
-    printf("UI thread blocked up to the first frame, ms beyond the minimal window's (median of per-round differences, min..max):\n");
+    printf("UI thread blocked up to the first frame, ms beyond the minimal window's (the Japanese first start's for\n"
+           "the other languages; median of per-round differences, min..max):\n");
     for (const Case& c : cases) {
         const Case* m = named(c.against);
         if (m == &c || !m || c.uiBlockedSeconds.size() != m->uiBlockedSeconds.size())
@@ -384,6 +460,17 @@ int main(int argc, char** argv)
         Range(d, lo, hi);
         printf("  %-10s %+6.1f (%+.1f..%+.1f)\n", c.name, Median(d), lo, hi);
     }
+    // Only the Japanese interface loads the Japanese font.
+    bool fontsRight = true;
+    printf("starts with the Japanese font (IPAGothic) mapped at 2 s:\n");
+    for (const Case& c : cases)
+        if (c.exe != minimal) {
+            const bool japanese = !NamesLanguage(c);
+            const int wanted = japanese ? (int)c.seconds.size() : 0;
+            printf("  %-10s %d of %zu  %s\n", c.name, c.mapsJapaneseFont, c.seconds.size(),
+                   c.mapsJapaneseFont == wanted ? "ok" : japanese ? "MISSING" : "LOADED (wanted none)");
+            fontsRight &= c.mapsJapaneseFont == wanted;
+        }
     std::error_code ec;
     if (!quietDir.empty())
         std::filesystem::remove_all(quietDir, ec);
@@ -391,5 +478,5 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(keptHome, ec);
     if (!before.empty())
         std::filesystem::remove_all(keptBefore, ec);
-    return 0;
+    return fontsRight ? 0 : 1;
 }
