@@ -429,9 +429,15 @@ class Install(Session):
         with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
             cache = dict(re.findall(r"(?m)^(\w+):\w+=(.*)$", f.read()))
         games, data = cache["VT_INSTALL_GAMEDIR"], cache["VT_INSTALL_DATADIR"]
-        for f in (games + "/vitr32", games + "/vitr", cache["CMAKE_INSTALL_BINDIR"] + "/vtreg",
+        # Every catalogue of po/LINGUAS, in the folder of its language.
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "po",
+                               "LINGUAS"), encoding="utf-8") as f:
+            catalogues = ["share/locale/%s/LC_MESSAGES/vitrel.mo" % code
+                          for line in f for code in line.split("#", 1)[0].split()]
+        for f in [games + "/vitr32", games + "/vitr", cache["CMAKE_INSTALL_BINDIR"] + "/vtreg",
                   "share/applications/vitr32.desktop", "share/applications/vitr.desktop",
-                  "share/icons/hicolor/32x32/apps/vitrel.png", data + "/BLOCK.BMP"):
+                  "share/metainfo/org.vitrel.Vitrel.metainfo.xml",
+                  "share/icons/hicolor/32x32/apps/vitrel.png", data + "/BLOCK.BMP"] + catalogues:
             self.assertTrue(os.path.exists(os.path.join(prefix, f)), f)
         with open(os.path.join(prefix, "share/icons/hicolor/32x32/apps/vitrel.png"), "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")

@@ -1,10 +1,12 @@
 """Checks of the Debian package that tools/package built: Debian's own checkers, the icons,
-the man pages in English and Japanese, the dependencies, the unpacked package started under
-Xvfb, and the package installed into this machine with apt, started from its menu entries,
-tested by autopkgtest, then removed and purged.
+the man pages in English and Japanese, the catalogues and the translated desktop entries and
+metainfo, the dependencies, the unpacked package started under Xvfb, and the package
+installed into this machine with apt, started from its menu entries, tested by autopkgtest,
+then removed and purged. The desktop entries and metainfo the build folder makes are checked
+the same way (BuildTree), with no package.
 
-The package folder comes from the environment: VT_PACKAGE_DIR (the .deb, the -dbgsym .deb
-and the .changes of one build)."""
+The folders come from the environment: VT_PACKAGE_DIR (the .deb, the -dbgsym .deb and the
+.changes of one build), VT_BUILD_DIR (the build folder, for BuildTree)."""
 
 import glob
 import os
@@ -26,8 +28,13 @@ import vtdrive  # noqa: E402
 from e2e_sound_test import AudioProgram, BYTES_PER_SECOND, peak  # noqa: E402
 
 PACKAGE_DIR = os.environ.get("VT_PACKAGE_DIR", "")
+BUILD_DIR = os.environ.get("VT_BUILD_DIR", "")
+SOURCE_DIR = os.path.normpath(os.path.join(HERE, "..", ".."))
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 DESKTOP_FILES = ("vitr32.desktop", "vitr.desktop")
+METAINFO = "org.vitrel.Vitrel.metainfo.xml"
+# The first four bytes of a compiled catalogue, in either byte order.
+MO_MAGIC = (b"\xde\x12\x04\x95", b"\x95\x04\x12\xde")
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 # Debian's General MIDI soundfont, a link the font packages set through update-alternatives.
 ALTERNATIVE = "/usr/share/sounds/sf2/default-GM.sf2"
@@ -73,6 +80,72 @@ def collapsed(element):
     return re.sub(r"[ \t\r\n]+", " ", "".join(element.itertext())).strip()
 
 
+def linguas(source):
+    """The catalogues' codes that po/LINGUAS of a source tree names: white space between
+    them, "#" to the end of a line a comment."""
+    with open(os.path.join(source, "po", "LINGUAS"), encoding="utf-8") as f:
+        return [code for line in f for code in line.split("#", 1)[0].split()]
+
+
+def desktop_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def desktop_keys(path):
+    return dict(line.split("=", 1) for line in desktop_lines(path) if "=" in line)
+
+
+def elements(root, leave_out=()):
+    """The elements of a metainfo in document order, each as its tag, its attributes and its
+    own text with the white space collapsed; those in a language of leave_out left out."""
+    return [(e.tag, sorted(e.attrib.items()), re.sub(r"\s+", " ", e.text or "").strip())
+            for e in root.iter() if e.get(XML_LANG) not in leave_out]
+
+
+class Translations:
+    """The desktop entries and metainfo under self.share (share/applications, share/metainfo)
+    and the catalogues under share/locale, against the templates and po/LINGUAS of the source
+    tree self.source they were made from."""
+
+    def test_made_from_their_templates_with_the_japanese_as_written(self):
+        # The made files are the templates with each catalogue's translations added: nothing
+        # of the template is lost or changed, the hand-written Japanese included, and no
+        # language has a text twice.
+        codes = linguas(self.source)
+        translated = re.compile(r"^[A-Za-z0-9-]+\[(%s)\]=" % "|".join(map(re.escape, codes)))
+        for name in DESKTOP_FILES:
+            with self.subTest(name=name):
+                made = desktop_lines(os.path.join(self.share, "applications", name))
+                template = desktop_lines(os.path.join(self.source, "shell/desktop", name + ".in"))
+                self.assertEqual([line for line in made if not (codes and translated.match(line))],
+                                 template)
+        made = ET.parse(os.path.join(self.share, "metainfo", METAINFO)).getroot()
+        template = ET.parse(os.path.join(self.source, "shell/desktop", METAINFO + ".in")).getroot()
+        self.assertEqual(elements(made, codes), elements(template))
+        for tag in ("name", "summary"):
+            languages = [e.get(XML_LANG) for e in made.findall(tag)]
+            self.assertEqual(len(languages), len(set(languages)), (tag, languages))
+
+    def test_every_catalogue_is_there_and_translates_the_entries_and_metainfo(self):
+        metainfo = ET.parse(os.path.join(self.share, "metainfo", METAINFO)).getroot()
+        paragraphs = [p for p in metainfo.find("description") if p.tag == "p"]
+        for code in linguas(self.source):
+            with self.subTest(code=code):
+                with open(os.path.join(self.share, "locale", code, "LC_MESSAGES", "vitrel.mo"),
+                          "rb") as f:
+                    self.assertIn(f.read(4), MO_MAGIC)
+                for name in DESKTOP_FILES:
+                    keys = desktop_keys(os.path.join(self.share, "applications", name))
+                    for key in ("Name", "Comment"):
+                        self.assertTrue(keys.get("%s[%s]" % (key, code)), (name, key))
+                summaries = [e for e in metainfo.findall("summary") if e.get(XML_LANG) == code]
+                self.assertEqual(len(summaries), 1, "the metainfo's summary")
+                # Each paragraph of the description has its translation.
+                self.assertEqual(sum(p.get(XML_LANG) == code for p in paragraphs),
+                                 sum(p.get(XML_LANG) is None for p in paragraphs))
+
+
 def man_page_path(language, name, section):
     return os.path.join(language, "man%d" % section, "%s.%d.gz" % (name, section))
 
@@ -104,7 +177,31 @@ class Unpacked(unittest.TestCase):
         return os.path.join(self.root, *parts)
 
 
-class Checkers(Unpacked):
+class BuildTree(unittest.TestCase, Translations):
+    """The desktop entries, metainfo and catalogues the build made in share/ of the build
+    folder, from this source tree."""
+    share = os.path.join(BUILD_DIR, "share")
+    source = SOURCE_DIR
+
+    def test_desktop_entries_and_metainfo_validate(self):
+        for name in DESKTOP_FILES:
+            with self.subTest(name=name):
+                r = run("desktop-file-validate", os.path.join(self.share, "applications", name))
+                self.assertEqual((r.returncode, r.stdout + r.stderr), (0, b""))
+        r = run("appstreamcli", "validate", "--no-net", os.path.join(self.share, "metainfo", METAINFO))
+        out = r.stdout.decode("utf-8", "replace")
+        self.assertEqual(r.returncode, 0, out)
+        self.assertNotRegex(out, r"(?m)^[EW]: ")
+
+
+class Checkers(Unpacked, Translations):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.share = os.path.join(cls.root, "usr", "share")
+        # The tree the package was built from, a copy of this one.
+        cls.source = the_one("vitrel-*/")
+
     def test_lintian_finds_no_error_or_warning(self):
         r = run("lintian", "--fail-on", "error,warning", the_one("vitrel_*.changes"))
         out = r.stdout.decode("utf-8", "replace")
@@ -230,6 +327,7 @@ class Layout(Unpacked):
     def test_what_the_programs_open_at_run_time_is_a_dependency(self):
         depends = {d.strip().split()[0] for d in self.field("Depends").split(",") if d.strip()}
         self.assertIn("qt6-translations-l10n", self.field("Recommends"))
+        self.assertIn("fonts-noto-cjk", self.field("Recommends"))
         wanted = {}  # a file the program opens -> why
         for prog in ("vitr32", "vitr"):
             with open(self.path("usr/lib/games/vitrel", prog), "rb") as f:
