@@ -194,6 +194,70 @@ class BuildTree(unittest.TestCase, Translations):
         self.assertNotRegex(out, r"(?m)^[EW]: ")
 
 
+class Extraction(unittest.TestCase):
+    """tools/extract-desktop-strings gives every text the build translates in the desktop
+    entries and metainfo, as msgfmt looks it up: a catalogue made from its output alone
+    translates each of them."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="vt-extract-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def extract(self, name):
+        out = os.path.join(self.tmp, name)
+        r = run(os.path.join(SOURCE_DIR, "tools", "extract-desktop-strings"), out, cwd=self.tmp)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        with open(out, "rb") as f:
+            return f.read()
+
+    def test_a_catalogue_of_the_extracted_texts_translates_every_one(self):
+        pot = self.extract("a.pot")
+        self.assertEqual(self.extract("b.pot"), pot, "the same templates give the same bytes")
+        text = pot.decode("utf-8")
+        self.assertNotIn("POT-Creation-Date", text)
+        self.assertNotRegex(text, r"[\u3040-\u30ff\u4e00-\u9fff]", "no Japanese text is extracted")
+        for ref in re.findall(r"(?m)^#: (.*)$", text):
+            for path in ref.split():
+                self.assertTrue(os.path.isfile(os.path.join(SOURCE_DIR, path.rsplit(":", 1)[0])), ref)
+        # A catalogue "fr" translating each text as "FR " and the text, merged as the build does.
+        po = os.path.join(self.tmp, "po")
+        os.makedirs(po)
+        with open(os.path.join(po, "LINGUAS"), "w") as f:
+            f.write("fr\n")
+        r = run("msginit", "--no-translator", "--locale=fr", "--input", os.path.join(self.tmp, "a.pot"),
+                "--output-file", os.path.join(self.tmp, "fr0.po"))
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        r = run("sh", "-c", 'msgconv -t UTF-8 "$1" | msgen - | msgfilter --keep-header -o "$2" sed "s/^/FR /"',
+                "sh", os.path.join(self.tmp, "fr0.po"), os.path.join(po, "fr.po"),
+                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        desktop = os.path.join(SOURCE_DIR, "shell", "desktop")
+        for name in DESKTOP_FILES:
+            with self.subTest(name=name):
+                out = os.path.join(self.tmp, name)
+                r = run("msgfmt", "--desktop", "--template", os.path.join(desktop, name + ".in"),
+                        "-d", po, "-o", out)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                keys = desktop_keys(out)
+                for key in ("Name", "GenericName", "Comment", "Keywords"):
+                    self.assertEqual(keys.get(key + "[fr]"), "FR " + keys[key], key)
+        out = os.path.join(self.tmp, METAINFO)
+        r = run("msgfmt", "--xml", "-L", "VitrelMetaInfo",
+                "--template", os.path.join(desktop, METAINFO + ".in"), "-d", po, "-o", out,
+                env=dict(os.environ, GETTEXTDATADIRS=desktop))
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        root = ET.parse(out).getroot()
+        for parent, tag in ((".", "name"), (".", "summary"), ("description", "p"),
+                            ("keywords", "keyword"), ("releases/release/description", "p")):
+            english = [e for e in root.find(parent).findall(tag) if e.get(XML_LANG) is None]
+            french = [e for e in root.find(parent).findall(tag) if e.get(XML_LANG) == "fr"]
+            self.assertGreater(len(english), 0, tag)
+            self.assertEqual([collapsed(e) for e in french],
+                             ["FR " + collapsed(e) for e in english], (parent, tag))
+
+
 class Checkers(Unpacked, Translations):
     @classmethod
     def setUpClass(cls):
