@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -61,15 +62,29 @@ void ExpectAllFit(const std::vector<Fit>& fits)
                                          << " px, has " << f.available << " px";
 }
 
-// A static is one line: its text in its own font within its contents. The line stands at the
-// top with its baseline at the font's ascent, and what must fit below the top is its ink: the
-// Japanese font at 16 pixels reports a height of 17, its ascent and descent rounded apart,
-// while its ink takes 16 rows.
+// A static one line high shows its text on that line: the line stands at the top with its
+// baseline at the font's ascent, and what must fit below the top is its ink: the Japanese font
+// at 16 pixels reports a height of 17, its ascent and descent rounded apart, while its ink
+// takes 16 rows. A static with room for two lines or more is a paragraph, which the layer
+// wraps at the line breaks the text allows: it fits when its wrapped lines fit the height and
+// no piece between two breaks is wider than the static.
 void MeasureStatic(const std::string& where, const QLabel* label, std::vector<Fit>& out)
 {
     QFontMetrics fm(label->font());
     const QString text = label->text();
     const QRect room = label->contentsRect();
+    if (room.height() >= 2 * fm.lineSpacing()) {
+        const QRect wrapped =
+            fm.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+        out.push_back({where + " height", text.toStdString(), wrapped.height(), room.height()});
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (qsizetype start = 0, end; (end = breaks.toNextBoundary()) > 0; start = end) {
+            const QString piece = text.mid(start, end - start).trimmed();
+            out.push_back({where + " word", piece.toStdString(), fm.horizontalAdvance(piece),
+                           room.width()});
+        }
+        return;
+    }
     const QRect ink = fm.tightBoundingRect(text);
     const int rows = fm.ascent() + ink.bottom() + 1 + std::max(0, -(fm.ascent() + ink.top()));
     out.push_back({where + " width", text.toStdString(), fm.horizontalAdvance(text), room.width()});
