@@ -30,20 +30,20 @@ const VtDialogTemplate versionDialog = {DIALOG_STYLE, 10, 10, 220, 120,
                                         COUNT_OF(versionItems)};
 
 const VtDialogItem englishVersionItems[] = {
-    {"STATIC", R("VT_ICON"), NO_ID, STATIC_ICON, 8, 8, 16, 16},
-    {"STATIC", R("Vitrel for Windows"), NO_ID, STATIC_LEFT, 45, 5, 150, 8},
-    {"STATIC", R("Version 1.00"), NO_ID, STATIC_LEFT, 45, 15, 150, 8},
-    {"STATIC", R(""), NO_ID, STATIC_RULE, 45, 59, 195, 1},
-    {"STATIC", R(""), ID_ABOUT_MODE, STATIC_LEFT, 45, 85, 195, 8},
-    {"STATIC", R("Memory:"), NO_ID, STATIC_LEFT, 45, 95, 85, 8},
-    {"STATIC", R("System resources:"), NO_ID, STATIC_LEFT, 45, 105, 85, 8},
+    {"STATIC", E("VT_ICON"), NO_ID, STATIC_ICON, 8, 8, 16, 16},
+    {"STATIC", E("Vitrel for Windows"), NO_ID, STATIC_LEFT, 45, 5, 150, 8},
+    {"STATIC", E("Version 1.00"), NO_ID, STATIC_LEFT, 45, 15, 150, 8},
+    {"STATIC", E(""), NO_ID, STATIC_RULE, 45, 59, 195, 1},
+    {"STATIC", E(""), ID_ABOUT_MODE, STATIC_LEFT, 45, 85, 195, 8},
+    {"STATIC", E("Memory:"), NO_ID, STATIC_LEFT, 45, 95, 85, 8},
+    {"STATIC", E("System resources:"), NO_ID, STATIC_LEFT, 45, 105, 85, 8},
     // Free memory reaches the dialog's right margin: "999,999,999 KB free" fits.
-    {"STATIC", R(""), ID_ABOUT_FREE_SPACE, STATIC_LEFT, 130, 95, 115, 8},
-    {"STATIC", R(""), ID_ABOUT_RESOURCES, STATIC_LEFT, 130, 105, 110, 8},
-    {"BUTTON", R("OK"), IDOK, BUTTON_DEFAULT, 200, 15, 40, 14},
+    {"STATIC", E(""), ID_ABOUT_FREE_SPACE, STATIC_LEFT, 130, 95, 115, 8},
+    {"STATIC", E(""), ID_ABOUT_RESOURCES, STATIC_LEFT, 130, 105, 110, 8},
+    {"BUTTON", E("OK"), IDOK, BUTTON_DEFAULT, 200, 15, 40, 14},
 };
 const VtDialogTemplate englishVersionDialog = {ENGLISH_DIALOG, 10, 10, 250, 122,
-                                               R("About Vitrel for Windows"), englishVersionItems,
+                                               E("About Vitrel for Windows"), englishVersionItems,
                                                COUNT_OF(englishVersionItems), ENGLISH_FONT};
 
 }  // namespace

@@ -27,20 +27,20 @@ const VtDialogTemplate versionDialog = {DIALOG_STYLE, 10, 10, 220, 120,
                                         COUNT_OF(versionItems)};
 
 const VtDialogItem englishVersionItems[] = {
-    {"STATIC", R("VT_ICON"), NO_ID, STATIC_ICON, 8, 8, 16, 16},
-    {"STATIC", R("Vitrel for Win32"), NO_ID, STATIC_LEFT, 45, 5, 150, 8},
-    {"STATIC", R("Version 1.00"), NO_ID, STATIC_LEFT, 45, 15, 150, 8},
-    {"STATIC", R(""), NO_ID, STATIC_RULE, 45, 59, 195, 1},
-    {"STATIC", R("Total physical memory:"), NO_ID, STATIC_LEFT, 45, 85, 105, 8},
-    {"STATIC", R("Free physical memory:"), NO_ID, STATIC_LEFT, 45, 95, 105, 8},
-    {"STATIC", R("Physical memory in use:"), NO_ID, STATIC_LEFT, 45, 105, 105, 8},
-    {"STATIC", R(""), ID_ABOUT_TOTAL_MEMORY, STATIC_RIGHT, 150, 85, 90, 8},
-    {"STATIC", R(""), ID_ABOUT_FREE_MEMORY, STATIC_RIGHT, 150, 95, 90, 8},
-    {"STATIC", R(""), ID_ABOUT_MEMORY_LOAD, STATIC_RIGHT, 150, 105, 90, 8},
-    {"BUTTON", R("OK"), IDOK, BUTTON_DEFAULT, 200, 15, 40, 14},
+    {"STATIC", E("VT_ICON"), NO_ID, STATIC_ICON, 8, 8, 16, 16},
+    {"STATIC", E("Vitrel for Win32"), NO_ID, STATIC_LEFT, 45, 5, 150, 8},
+    {"STATIC", E("Version 1.00"), NO_ID, STATIC_LEFT, 45, 15, 150, 8},
+    {"STATIC", E(""), NO_ID, STATIC_RULE, 45, 59, 195, 1},
+    {"STATIC", E("Total physical memory:"), NO_ID, STATIC_LEFT, 45, 85, 105, 8},
+    {"STATIC", E("Free physical memory:"), NO_ID, STATIC_LEFT, 45, 95, 105, 8},
+    {"STATIC", E("Physical memory in use:"), NO_ID, STATIC_LEFT, 45, 105, 105, 8},
+    {"STATIC", E(""), ID_ABOUT_TOTAL_MEMORY, STATIC_RIGHT, 150, 85, 90, 8},
+    {"STATIC", E(""), ID_ABOUT_FREE_MEMORY, STATIC_RIGHT, 150, 95, 90, 8},
+    {"STATIC", E(""), ID_ABOUT_MEMORY_LOAD, STATIC_RIGHT, 150, 105, 90, 8},
+    {"BUTTON", E("OK"), IDOK, BUTTON_DEFAULT, 200, 15, 40, 14},
 };
 const VtDialogTemplate englishVersionDialog = {ENGLISH_DIALOG, 10, 10, 250, 122,
-                                               R("About Vitrel for Win32"), englishVersionItems,
+                                               E("About Vitrel for Win32"), englishVersionItems,
                                                COUNT_OF(englishVersionItems), ENGLISH_FONT};
 
 }  // namespace

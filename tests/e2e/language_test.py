@@ -32,47 +32,48 @@ TEXTS = {
         "beginner": "Beginner",
         "app": "Vitrel",
         "bar": [("Game", "G"), ("Help", "H")],
-        "game": [("Start\tF2", "S"), SEP, ("Options", "O"), ("Customize", "C"),
-                 ("High Scores...", "H"), SEP, ("Exit", "X")],
-        "options": [("Normal", "N"), ("Challenge", "C"), SEP, ("Beginner", "B"),
+        "game": [("New Game\tF2", "N"), SEP, ("Options", "O"), ("Customize", "C"),
+                 ("High Scores...", "H"), SEP, ("Quit", "Q")],
+        "options": [("Normal", "R"), ("Challenge", "C"), SEP, ("Beginner", "B"),
                     ("Intermediate", "I"), ("Expert", "E"), SEP, ("Show Hints", "H")],
-        "customize": lambda music: [("Pattern...", "P"), ("Music File...", "F"), SEP,
+        "customize": lambda music: [("Tile Pattern...", "P"), ("Music File...", "F"), SEP,
                                     ("Large Tiles", "L"), ("Always on Top", "T"), SEP,
                                     ("Music", "M"), ("Sound Effects", "S")],
         "help": [("How to Play...\tF1", "H"), ("Tips...", "T"), SEP, ("About Vitrel...", "A")],
         "hiscore": "High Scores - Normal",
         "hiscore_challenge": "High Scores - Challenge",
         "hiscore_labels": ["Beginner", "Intermediate", "Expert", "1st:", "2nd:", "3rd:", "4th:",
-                           "5th:", "Score:"],
+                           "5th:", "Your score:"],
         "hiscore_buttons": [("OK", None), ("Reset", "R")],
-        "reset": "Reset the high scores?",
+        "reset": "Reset these high scores?",
         "quit": "A game is in progress. Quit anyway?",
         "answers": ["OK", "Cancel"],
+        # A paragraph is one label, whatever lines it wraps to.
         "howto": ("How to Play Vitrel", [
-            "The rules of Vitrel",
-            "Remove blocks of one colour in sets of two or more. A",
-            "block can go when it lies in the top row or next to an",
-            "emptied cell. The game is over when blocks are left",
-            "that cannot be removed.",
-            "The normal game is one stage played for score. In the",
-            "challenge game, clearing every block of a stage takes",
-            "you on to the next one.",
-            "How to play",
-            "Mouse: click on the field itself.",
-            "    Left button: removes blocks.",
-            "Keyboard: not used.",
+            "● Rules",
+            "Only blocks in the top row or next to an empty cell can be removed. Every color "
+            "with at least two such blocks lights up; click a lit block to remove all lit "
+            "blocks of that color at once, wherever they are. The blocks above them fall "
+            "down. When no color has two such blocks left, the stage is over.",
+            "The normal game is one stage played for score. The challenge game goes on to a "
+            "fresh stage, score carried over, whenever you empty the field completely; it "
+            "ends when blocks are left that cannot be removed.",
+            "● Controls",
+            "Mouse: click a lit block to remove it together with the other lit blocks of its "
+            "color. Click the two lamps in the middle of the top row to start a game, a "
+            "corner lamp to start again. Right-click for the game menu.",
+            "Keyboard: F2 or Enter starts a new game; F1 shows this help.",
         ]),
         "tips": ("Vitrel Tips", [
-            "The score",
-            "Each set of n blocks adds the square of (n - 1): two",
-            "blocks give 1 point, three give 4 and four give 9. The",
-            "knack is to save up many blocks and clear them at once.",
-            "The levels",
-            "The number of colours and the size of the field change",
-            "with the level:",
+            "● Scoring",
+            "Removing n blocks at once scores (n − 1)² points: 2 blocks score 1\u00a0point, "
+            "3 blocks 4\u00a0points and 4 blocks 9\u00a0points. The knack is to let many "
+            "blocks of one color light up before you remove them.",
+            "● Difficulty",
+            "The number of colors and the size of the field depend on the level:",
             "Beginner", "Intermediate", "Expert",
-            "Colours:", "5", "6", "7",
-            "Field:", "12 x 9", "16 x 12", "20 x 15",
+            "Colors:", "5", "6", "7",
+            "Field size:", "12 × 9", "16 × 12", "20 × 15",
         ]),
         # The About box of each program: its title, then its labels (a pattern where the
         # machine puts a figure).
@@ -80,10 +81,10 @@ TEXTS = {
             "vitr32": ("About Vitrel for Win32", [
                 "Vitrel for Win32", "Version 1.00", "Total physical memory:",
                 "Free physical memory:", "Physical memory in use:",
-                re.compile(FIGURE + " KB"), re.compile(FIGURE + " KB"), re.compile(r"\d+ %")]),
+                re.compile(FIGURE + " KB"), re.compile(FIGURE + " KB"), re.compile(r"\d+%")]),
             "vitr": ("About Vitrel for Windows", [
-                "Vitrel for Windows", "Version 1.00", re.compile(r"(\?|Real|Enhanced) mode"),
-                "Memory:", "System resources:",
+                "Vitrel for Windows", "Version 1.00",
+                re.compile(r"(Unknown|Real|Enhanced) mode"), "Memory:", "System resources:",
                 re.compile(FIGURE + " [KMGT]B free"), re.compile(r"\d+% free")]),
         },
     },
@@ -381,12 +382,12 @@ class LanguageShared(Session):
         _, did, figures = self.hiscores(prog, en)
         self.assertEqual(figures[0], "☆ %d" % score)
         self.dismiss(prog, did, en["hiscore"])
-        # Intermediate and Challenge from the English menus, then Exit.
+        # Intermediate and Challenge from the English menus, then Quit.
         for keys, title in ((("o", "i"), "Vitrel - Intermediate"),
                             (("o", "c"), "Vitrel! - Intermediate")):
             self.choose(prog, wid, ["g", *keys])
             self.frame_named(prog, wid, title)
-        self.choose(prog, wid, ["g", "x"])
+        self.choose(prog, wid, ["g", "q"])
         prog.proc.wait(5)
         self.assertEqual(prog.proc.returncode, 0)
 
