@@ -45,8 +45,9 @@ constexpr int EXPAND_SIZE_DEFAULT = 64;
 constexpr int EXPAND_SIZE_MAX = 1024;
 
 constexpr int APP_TITLE_SIZE = 12;
-// The longest title of either language: "Vitrel! - Intermediate" and its terminator.
-constexpr int TITLE_TEXT_SIZE = 32;
+// The longest title of every language, in bytes, and its terminator: "Vitrel! - " and a
+// level's name of up to 40 letters of two bytes each (Cyrillic in UTF-8).
+constexpr int TITLE_TEXT_SIZE = 96;
 
 struct AppState {
     // Handles and command line

@@ -57,9 +57,10 @@ constexpr UINT IDS_MODE_REAL = 67;
 constexpr UINT IDS_MODE_ENHANCED = 68;
 constexpr UINT IDS_RESOURCES_FREE = 69;
 
-// The longest string of either language, with its terminator: the size of a buffer that
-// holds any of them whole.
-constexpr int STRING_SIZE = 128;
+// The longest string of every language in bytes, with its terminator: the size of a buffer
+// that holds any of them whole. A sentence of 150 letters in a script of two or three bytes a
+// letter in UTF-8 (Cyrillic, Greek; Chinese and Korean take fewer letters) fits.
+constexpr int STRING_SIZE = 384;
 
 // appTitle: the program's name, "Vitrel!" in challenge mode.
 void LoadAppTitle(bool challenge);

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "state/strings.h"
 #include "store/hiscore.h"
 #include "tests/dialogs/owner_fixture.h"
+#include "tests/support/linguas.h"
 #include "tests/support/qtapp.h"
 
 namespace {
@@ -161,10 +163,13 @@ INT_PTR TemplateOnly(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
-// A resource of the program's table, named in the test's name by its name and language.
+// A resource of the program's table in one interface language: its own, or for the English
+// resources also each language of po/LINGUAS, whose catalogue translates them. Named in the
+// test's name by its name and language.
 struct Resource {
     const VtResource* r;
-    std::string Name() const { return std::string(r->name) + "_" + LanguageName(r->language); }
+    std::string code;
+    std::string Name() const { return std::string(r->name) + "_" + code; }
 };
 void PrintTo(const Resource& resource, std::ostream* os) { *os << resource.Name(); }
 
@@ -173,13 +178,25 @@ std::vector<Resource> ResourcesOf(VtResourceType type, const char* name = nullpt
     std::vector<Resource> out;
     for (int i = 0; i < vtResources.count; i++) {
         const VtResource& r = vtResources.entries[i];
-        if (r.type == type && (!name || std::string(r.name) == name))
-            out.push_back({&r});
+        if (r.type != type || (name && std::string(r.name) != name))
+            continue;
+        out.push_back({&r, LanguageName(r.language)});
+        if (PRIMARYLANGID(r.language) == LANG_ENGLISH)
+            for (const std::string& code : vt::test::Linguas())
+                out.push_back({&r, code});
     }
     return out;
 }
 
-std::string CaseName(const testing::TestParamInfo<Resource>& info) { return info.param.Name(); }
+// A case's name holds letters, digits and "_" only ("sr@latin" is "sr_latin").
+std::string CaseName(const testing::TestParamInfo<Resource>& info)
+{
+    std::string name = info.param.Name();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
 
 class Layout : public DialogOverOwner {
 protected:
@@ -190,9 +207,10 @@ protected:
     }
 
     // The interface in this language, with the fonts the program would start with in it.
-    static void Speak(LANGID language)
+    static void Speak(LANGID language) { Speak(LanguageName(language)); }
+    static void Speak(const std::string& code)
     {
-        vt::SetUiLanguage(language);
+        vt::test::SpeakCode(code);
         vt::InitFonts();
     }
 };
@@ -204,13 +222,14 @@ class TemplateLayout : public Layout, public ::testing::WithParamInterface<Resou
 TEST_P(TemplateLayout, EveryTextShowsWhole)
 {
     const VtResource& r = *GetParam().r;
-    Speak(r.language);
+    const std::string& code = GetParam().code;
+    Speak(code);
     ASSERT_EQ(vt::FindResource(VT_RT_DIALOG, r.name), &r);
     const auto& tpl = *static_cast<const VtDialogTemplate*>(r.data);
     std::vector<Fit> fits;
     WithDialog(r.name, TemplateOnly, [&](const vt::test::Modal& m) {
-        EXPECT_EQ(m.Caption(), vt::ResText(tpl.title).toStdString());
-        fits = MeasureDialog(std::string(r.name) + " (" + LanguageName(r.language) + ")", m, tpl);
+        EXPECT_EQ(m.Caption(), vt::ResText(r, tpl.title).toStdString());
+        fits = MeasureDialog(std::string(r.name) + " (" + code + ")", m, tpl);
     });
     ExpectAllFit(fits);
 }
@@ -276,37 +295,50 @@ std::vector<Field> WidestFigures()
     return out;
 }
 
+// English and every language of po/LINGUAS: the interfaces that show the English templates.
+std::vector<std::string> TranslatedCodes()
+{
+    std::vector<std::string> codes{"en"};
+    for (const std::string& code : vt::test::Linguas())
+        codes.push_back(code);
+    return codes;
+}
+
 TEST_F(RuntimeLayout, AboutFiguresShowWholeAtTheirWidest)
 {
-    Speak(EN);
-    const std::vector<Field> widest = WidestFigures();
     std::vector<Fit> fits;
-    WithDialog("VT_VERSION", VERSIONWNDPROC, [&](const vt::test::Modal& m) {
-        for (const Field& f : widest) {
-            EXPECT_TRUE(SetDlgItemTextA(m.Hwnd(), f.id, f.text.c_str()));
-            auto* label = qobject_cast<QLabel*>(vt::ClientWidget(GetDlgItem(m.Hwnd(), f.id)));
-            ASSERT_NE(label, nullptr) << f.id;
-            EXPECT_EQ(label->text(), vt::FromCp932(f.text.c_str()));
-            MeasureStatic("VT_VERSION (en) STATIC " + std::to_string(f.id), label, fits);
-        }
-    });
+    for (const std::string& code : TranslatedCodes()) {
+        Speak(code);
+        const std::vector<Field> widest = WidestFigures();
+        WithDialog("VT_VERSION", VERSIONWNDPROC, [&](const vt::test::Modal& m) {
+            for (const Field& f : widest) {
+                EXPECT_TRUE(SetDlgItemTextA(m.Hwnd(), f.id, f.text.c_str()));
+                auto* label = qobject_cast<QLabel*>(vt::ClientWidget(GetDlgItem(m.Hwnd(), f.id)));
+                ASSERT_NE(label, nullptr) << f.id;
+                EXPECT_EQ(label->text(), vt::FromAnsi(f.text.c_str()));
+                MeasureStatic("VT_VERSION (" + code + ") STATIC " + std::to_string(f.id), label, fits);
+            }
+        });
+    }
     ExpectAllFit(fits);
 }
 
 TEST_F(RuntimeLayout, HighScoreTitlesShowWhole)
 {
-    Speak(EN);
     const NativeUint flags = app.appFlags;
     std::vector<Fit> fits;
-    for (bool challenge : {false, true}) {
-        app.appFlags = NativeUint(challenge ? flags | AF_CHALLENGE : flags & ~AF_CHALLENGE);
-        WithDialog("VT_HISCORE", HISCOREWNDPROC, [&](const vt::test::Modal& m) {
-            const std::string title =
-                StringOf(challenge ? IDS_HISCORE_CHALLENGE : IDS_HISCORE_NORMAL);
-            EXPECT_EQ(m.Caption(), vt::FromCp932(title.c_str()).toStdString());
-            fits.push_back(TitleFit("VT_HISCORE (en)", vt::WindowWidget(m.Hwnd()),
-                                    QString::fromStdString(m.Caption())));
-        });
+    for (const std::string& code : TranslatedCodes()) {
+        Speak(code);
+        for (bool challenge : {false, true}) {
+            app.appFlags = NativeUint(challenge ? flags | AF_CHALLENGE : flags & ~AF_CHALLENGE);
+            WithDialog("VT_HISCORE", HISCOREWNDPROC, [&](const vt::test::Modal& m) {
+                const std::string title =
+                    StringOf(challenge ? IDS_HISCORE_CHALLENGE : IDS_HISCORE_NORMAL);
+                EXPECT_EQ(m.Caption(), vt::FromAnsi(title.c_str()).toStdString());
+                fits.push_back(TitleFit("VT_HISCORE (" + code + ")", vt::WindowWidget(m.Hwnd()),
+                                        QString::fromStdString(m.Caption())));
+            });
+        }
     }
     app.appFlags = flags;
     ExpectAllFit(fits);
@@ -367,7 +399,7 @@ protected:
     void SetUp() override
     {
         Layout::SetUp();
-        Speak(GetParam().r->language);
+        Speak(GetParam().code);
         ASSERT_EQ(vt::FindResource(VT_RT_MENU, GetParam().r->name), GetParam().r);
         menu = LoadMenuA(nullptr, GetParam().r->name);
         ASSERT_NE(menu, nullptr);
@@ -380,7 +412,7 @@ protected:
     }
     std::string Where() const
     {
-        return std::string(GetParam().r->name) + " (" + LanguageName(GetParam().r->language) + ")";
+        return std::string(GetParam().r->name) + " (" + GetParam().code + ")";
     }
     HMENU menu = nullptr;
 };

@@ -5,32 +5,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/user/restable.h"
 #include "state/appstate.h"
 #include "state/strings.h"
+#include "tests/support/linguas.h"
 
 namespace {
 
 constexpr LANGID JA = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 constexpr LANGID EN = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
-
-// The codes of po/LINGUAS: white space between them, "#" to the end of a line a comment.
-std::vector<std::string> Linguas()
-{
-    std::vector<std::string> codes;
-    std::ifstream file(VT_SOURCE_DIR "/po/LINGUAS");
-    for (std::string line; std::getline(file, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        for (std::string code; words >> code;)
-            codes.push_back(code);
-    }
-    return codes;
-}
 
 std::vector<UINT> EnglishIds()
 {
@@ -64,7 +50,6 @@ std::string Conversions(const std::string& format)
 
 class Catalogues : public ::testing::Test {
 protected:
-    void SetUp() override { vt::SetLocaleDir(VT_BUILD_DIR "/share/locale"); }
     void TearDown() override { vt::SetUiLanguage(JA); }
 };
 
@@ -75,10 +60,10 @@ TEST_F(Catalogues, EveryStringWholeInItsBufferAndTheTitlesToo)
     for (UINT id : EnglishIds())
         english.push_back(Load(id));
     ASSERT_FALSE(english.empty());
-    for (const std::string& code : Linguas()) {
+    for (const std::string& code : vt::test::Linguas()) {
         SCOPED_TRACE(code);
+        vt::test::SpeakCode(code);
         ASSERT_TRUE(vt::CatalogueInstalled(code)) << "the build compiles every catalogue";
-        vt::SetUiLanguageCode(code);
         const std::vector<UINT> ids = EnglishIds();
         for (size_t i = 0; i < ids.size(); i++) {
             SCOPED_TRACE(ids[i]);
