@@ -40,6 +40,9 @@ TEXTS = {
                                     ("Large Tiles", "L"), ("Always on Top", "T"), SEP,
                                     ("Music", "M"), ("Sound Effects", "S")],
         "help": [("How to Play...\tF1", "H"), ("Tips...", "T"), SEP, ("About Vitrel...", "A")],
+        # The tile pattern chooser: its title and the layer's labels and buttons in it.
+        "chooser": ("Change Tile Pattern", ["Look in:", "File name:", "Files of type:"],
+                    ["Open", "Cancel"]),
         "hiscore": "High Scores - Normal",
         "hiscore_challenge": "High Scores - Challenge",
         "hiscore_labels": ["Beginner", "Intermediate", "Expert", "1st:", "2nd:", "3rd:", "4th:",
@@ -342,6 +345,25 @@ class LanguageTexts(Session):
             self.check_labels(d, labels)
             self.assertEqual(d.names("push button"), ["OK"])
             self.dismiss(prog, did, title)
+
+        # The tile pattern chooser, where the language has the expectations: the title and
+        # the layer's words, and no text of the chooser cut or unreadable.
+        if "chooser" in texts:
+            title, labels, buttons = texts["chooser"]
+            pattern_key = texts["customize"](music)[0][1].lower()
+            self.choose(prog, wid, keys_to(texts, "game", 3) + [pattern_key])
+            d, did = self.window(prog, title, role="dialog")
+            shown = d.names("label")
+            for want in labels:
+                self.assertIn(want, shown)
+            names = d.names("push button")
+            for want in buttons:
+                self.assertIn(want, names)
+            for text in shown + names:
+                self.assertNotIn("\ufffd", text)
+                self.assertNotIn("?", text)
+            self.dismiss(prog, did, title, "Escape")
+            self.frame_named(prog, wid, idle)
 
         # Quitting during a game asks; Cancel keeps the game, OK ends the program.
         self.start_game(prog, wid, app=app)
