@@ -64,11 +64,11 @@ msgid "%u%% of %s"
 msgstr "%u%% el %s"
 )po";
 
-class CatalogueTest : public UiTest {
+class CatalogueTest : public LanguageTest {
 protected:
     static void SetUpTestSuite()
     {
-        UiTest::SetUpTestSuite();
+        LanguageTest::SetUpTestSuite();
         dir_ = std::filesystem::temp_directory_path() / ("vt-catalogue-" + std::to_string(getpid()));
         const auto messages = dir_ / "eo" / "LC_MESSAGES";
         std::filesystem::create_directories(messages);
@@ -85,24 +85,9 @@ protected:
     }
     void SetUp() override
     {
-        UiTest::SetUp();
-        vt::SetResourceTable(&kLanguageTable);
+        LanguageTest::SetUp();
         vt::SetLocaleDir(dir_.string());
         vt::SetUiLanguageCode("eo");
-    }
-    void TearDown() override
-    {
-        vt::SetResourceTable(nullptr);
-        vt::SetUiLanguage(JA);
-        UiTest::TearDown();
-    }
-    static std::string Load(UINT id, int size = 64)
-    {
-        char buffer[64];
-        std::memset(buffer, 'x', sizeof buffer);
-        int n = LoadStringA(nullptr, id, buffer, size);
-        EXPECT_EQ((size_t)n, std::strlen(buffer)) << "the count is what was copied";
-        return buffer;
     }
     static std::filesystem::path dir_;
 };

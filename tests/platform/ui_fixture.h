@@ -8,12 +8,14 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/testhook.h"
 #include "platform/user/internal.h"
+#include "platform/user/restable.h"
 #include "tests/support/qtapp.h"
 #include "platform/winapi.h"
 #include "tests/platform/ui_resources.h"
@@ -135,4 +137,29 @@ public:
 
     std::string home;
     std::vector<HWND> windows;
+};
+
+// Tests of the interface language, over the table of ui_resources.cpp: strings loaded with
+// their count checked.
+class LanguageTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        vt::SetResourceTable(&kLanguageTable);
+    }
+    void TearDown() override
+    {
+        vt::SetResourceTable(nullptr);
+        vt::SetUiLanguage(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+        UiTest::TearDown();
+    }
+    static std::string Load(UINT id, int size = 64)
+    {
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        int n = LoadStringA(nullptr, id, buffer, size);
+        EXPECT_EQ((size_t)n, std::strlen(buffer)) << "the count is what was copied";
+        return buffer;
+    }
 };

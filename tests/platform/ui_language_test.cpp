@@ -97,28 +97,6 @@ TEST(Language, EnglishLabelsMarkTheirKeysWithAmpersands)
     }
 }
 
-class LanguageTest : public UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        vt::SetResourceTable(&kLanguageTable);
-    }
-    void TearDown() override
-    {
-        vt::SetResourceTable(nullptr);
-        vt::SetUiLanguage(JA);
-        UiTest::TearDown();
-    }
-    static std::string Load(UINT id, int size = 64)
-    {
-        char buffer[64];
-        std::memset(buffer, 'x', sizeof buffer);
-        int n = LoadStringA(nullptr, id, buffer, size);
-        EXPECT_EQ((size_t)n, std::strlen(buffer)) << "the count is what was copied";
-        return buffer;
-    }
-};
 
 TEST_F(LanguageTest, ResourcesInTheChosenLanguageElseTheJapaneseOnes)
 {

@@ -11,6 +11,7 @@
 #include "platform/user/restable.h"
 #include "state/appstate.h"
 #include "state/strings.h"
+#include "tests/shell/conversions.h"
 #include "tests/support/linguas.h"
 
 namespace {
@@ -36,16 +37,6 @@ std::string Load(UINT id)
     char text[STRING_SIZE * 4];
     LoadStringA(nullptr, id, text, sizeof text);
     return text;
-}
-
-// The printf conversions of a format, in order.
-std::string Conversions(const std::string& format)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < format.size(); i++)
-        if (format[i] == '%')
-            out += format[++i];
-    return out;
 }
 
 class Catalogues : public ::testing::Test {

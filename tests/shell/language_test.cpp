@@ -16,6 +16,7 @@
 #include "state/appstate.h"
 #include "state/commands.h"
 #include "state/strings.h"
+#include "tests/shell/conversions.h"
 #include "tests/shell/fakewin.h"
 
 namespace {
@@ -61,16 +62,6 @@ std::map<UINT, std::string> Strings(LANGID language)
             out[e[k].id] = text;
         }
     }
-    return out;
-}
-
-// The printf conversions of a format, in order.
-std::string Conversions(const std::string& format)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < format.size(); i++)
-        if (format[i] == '%')
-            out += format[++i];
     return out;
 }
 
