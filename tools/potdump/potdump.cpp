@@ -74,6 +74,8 @@ const std::map<UINT, const char*> kStringNotes = {
     {IDS_MODE_REAL, "The system's mode in the About box."},
     {IDS_MODE_ENHANCED, "The system's mode in the About box."},
     {IDS_RESOURCES_FREE, "The free system resources in the About box, as a percentage."},
+    {IDS_NEW_ENTRY_MARK, "The mark before the score just made in the high-score list, and its "
+                         "space; most languages keep the star."},
 };
 
 struct Entry {
@@ -233,6 +235,8 @@ int main()
                     e.notes.push_back(note->second);
                 else
                     e.notes.push_back("A message box's text.");
+                e.notes.push_back("At most " + std::to_string(STRING_SIZE - 1) +
+                                  " bytes in UTF-8.");
                 dump.Add(std::move(e));
             }
             break;

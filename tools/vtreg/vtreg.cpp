@@ -226,8 +226,8 @@ void PrintValue(const VtRegValue& v)
 // Asks question, a format of the one name it is about; only an answer beginning with y is yes.
 bool Confirm(const char* question, const std::string& name)
 {
-    // TRANSLATORS: the answers stay Yes and No: the first letter typed is read.
     std::printf(vt::Tr(question), name.c_str());
+    // TRANSLATORS: the answers stay Yes and No: only a first letter y is yes.
     std::cout << vt::Tr(" (Yes/No)? ") << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
