@@ -25,7 +25,7 @@ struct Button {
 
 std::vector<Button> ButtonsOf(UINT type)
 {
-    const Button ok{IDOK, QStringLiteral("OK")};
+    const Button ok{IDOK, SystemText("OK", "OK")};
     const Button cancel{IDCANCEL, SystemText("キャンセル", "Cancel")};
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {ok, cancel};

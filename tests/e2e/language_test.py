@@ -517,6 +517,9 @@ class Scratch:
             if n == ".git" or os.path.realpath(os.path.join(d, n)) in builds
             or (d == src and (n.startswith("build") or n.startswith("obj-") or n == "debian"))])
         entries = po_entries(os.path.join(tree, "po", "vitrel.pot"))
+        # The test's catalogues alone: the locales the tests name (fr_CA, de:fr) are of
+        # languages the tree itself may have catalogues of.
+        open(os.path.join(tree, "po", "LINGUAS"), "w").close()
         for code in codes:
             with open(os.path.join(tree, "po", code + ".po"), "w", encoding="utf-8") as po:
                 po.write(CATALOGUE_HEADER % code)
