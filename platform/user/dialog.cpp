@@ -248,7 +248,7 @@ QWidget* MakeControl(const VtResource& resource, const VtDialogItem& item, Contr
     case ControlKind::BlackRect: w = new BlackRect(parent); break;
     case ControlKind::Icon: {
         auto* l = new QLabel(parent);
-        QString name = ResText(resource, item.text);
+        QString name = ResText(resource, item.text, std::to_string(item.id));
         HICON icon = LoadIconA(nullptr, name.toLatin1().constData());
         if (icon) {
             l->setPixmap(QPixmap::fromImage(icon->image));
@@ -336,7 +336,7 @@ DialogWidget* MakeDialogWidget(const VtDialogTemplate& tpl, HWND owner, DialogDa
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     dlg->setWindowFlags(flags);
     dlg->setFont(DialogFont(tpl));
-    dlg->setWindowTitle(ResText(*data->resource, tpl.title));
+    dlg->setWindowTitle(ResText(*data->resource, tpl.title, "title"));
     // The template's position is in the owner's client area, its size the client size.
     QRect frame = DialogUnitsToPixels(tpl.x, tpl.y, tpl.cx, tpl.cy, data->baseUnits);
     QPoint origin(0, 0);
@@ -357,7 +357,7 @@ bool WrapDialog(DialogData* data, const VtDialogTemplate& tpl, HWND top)
         return false;
     VtWindow* dw = Win(data->hwnd);
     dw->layerData = data;
-    dw->text = ToAnsi(ResText(*data->resource, tpl.title));
+    dw->text = ToAnsi(ResText(*data->resource, tpl.title, "title"));
     QPointer<DialogWidget> guard(dlg);
     dw->textSink = [guard](const QString& t) {
         if (guard)
@@ -375,7 +375,8 @@ void AddControl(DialogData* data, const VtDialogItem& item)
     int id = item.id == 0xFFFF ? -1 : item.id;
     HWND ch = WrapWidget(w, data->hwnd, id, nullptr, false);
     DialogData::Control c{id, kind, item.className, item.style, w, ch, data->marks};
-    QString raw = kind == ControlKind::Icon ? QString() : ResText(*data->resource, item.text);
+    QString raw = kind == ControlKind::Icon ? QString()
+                                            : ResText(*data->resource, item.text, std::to_string(item.id));
     if (VtWindow* cw = Win(ch)) {
         cw->style = item.style;
         cw->text = ToAnsi(raw);

@@ -66,7 +66,7 @@ void ParseLevel(VtMenu* menu, const VtResource& r, const VtMenuEntry* entries, i
         VtMenu::Item item;
         item.flags = e.flags & (MF_POPUP | MF_SEPARATOR | MF_CHECKED | MF_GRAYED | MF_DISABLED);
         item.id = (e.flags & MF_POPUP) ? 0 : e.id;
-        item.text = ResText(r, e.text);
+        item.text = ResText(r, e.text, std::to_string(e.id));
         if ((e.flags & MF_POPUP) && depth < 8) {
             item.sub = NewMenu(menu);
             ParseLevel(item.sub, r, entries, count, i, depth + 1);

@@ -68,12 +68,12 @@ QString ResText(const VtResChar* text)
 #endif
 }
 
-QString ResText(const VtResource& resource, const VtResChar* text)
+QString ResText(const VtResource& resource, const VtResChar* text, const std::string& control)
 {
     if (!text)
         return QString();
     if (!IsJapaneseOrNeutral(resource.language) && UiHasCatalogue())
-        return QString::fromUtf8(ResourceUtf8(resource, text));
+        return QString::fromUtf8(ResourceUtf8(resource, text, control));
 #ifdef VT_BUILD16
     // The Japanese resources' bytes are CP932, the English ones' UTF-8.
     return IsJapaneseOrNeutral(resource.language) ? FromCp932(text) : QString::fromUtf8(text);

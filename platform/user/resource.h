@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <string>
 
 #include "platform/user/restable.h"
 #include "platform/winapi.h"
@@ -17,7 +18,7 @@ namespace vt {
 // A text of the resource, in the build's form (UTF-16, or bytes: CP932 for the Japanese
 // resources, UTF-8 for the English ones), translated by the catalogue where one translates
 // the resource; null gives "".
-QString ResText(const VtResource& resource, const VtResChar* text);
+QString ResText(const VtResource& resource, const VtResChar* text, const std::string& control);
 // A text of a Japanese (or neutral) resource.
 QString ResText(const VtResChar* text);
 

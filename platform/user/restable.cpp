@@ -123,22 +123,23 @@ std::string Utf8Of(const VtResource&, const char16_t* text)
 
 }  // namespace
 
-std::string ResourceContext(const VtResource& r)
+std::string ResourceContext(const VtResource& r, const std::string& control)
 {
-    return r.type == VT_RT_STRING ? "STRINGTABLE" : r.name ? r.name : "";
+    return std::string(r.type == VT_RT_STRING ? "STRINGTABLE" : r.name ? r.name : "") + "|" +
+           control;
 }
 
-std::string ResourceUtf8(const VtResource& r, const VtResChar* text)
+std::string ResourceUtf8(const VtResource& r, const VtResChar* text, const std::string& control)
 {
     if (!text)
         return std::string();
     std::string utf8 = Utf8Of(r, text);
     if (IsEnglish(r) && UiHasCatalogue())
-        utf8 = Translate(ResourceContext(r).c_str(), utf8.c_str());
+        utf8 = Translate(ResourceContext(r, control).c_str(), utf8.c_str());
     return utf8;
 }
 
-std::string ResourceNarrow(const VtResource& r, const VtResChar* text)
+std::string ResourceNarrow(const VtResource& r, const VtResChar* text, const std::string& control)
 {
     if (!text)
         return std::string();
@@ -150,10 +151,10 @@ std::string ResourceNarrow(const VtResource& r, const VtResChar* text)
 #else
         return Convert("CP932", "UTF-16LE", reinterpret_cast<const char*>(text), Units(text) * 2, 2);
 #endif
-        const std::string utf8 = ResourceUtf8(r, text);
+        const std::string utf8 = ResourceUtf8(r, text, control);
         return Convert("CP932", "UTF-8", utf8.data(), utf8.size(), 0);
     }
-    return ResourceUtf8(r, text);
+    return ResourceUtf8(r, text, control);
 }
 
 const VtResourceTable* ResourceTable()
@@ -195,7 +196,8 @@ int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size)
         return 0;
     const VtResource* table = nullptr;
     const VtResChar* text = vt::FindString(id, &table);
-    const std::string bytes = text ? vt::ResourceNarrow(*table, text) : std::string();
+    const std::string bytes =
+        text ? vt::ResourceNarrow(*table, text, std::to_string(id)) : std::string();
     // Whole characters only, as many as leave room for the terminator.
     const size_t room = (size_t)size - 1;
     size_t n = 0;

@@ -24,12 +24,16 @@ const VtResChar* FindString(UINT id, const VtResource** table = nullptr);
 bool IsJapaneseOrNeutral(LANGID language);
 
 // A resource text as UTF-8, and as the program reads it, in the interface's code page
-// (platform/language.h). An English resource's texts are what a catalogue translates: the
-// resource's name is their context ("VT_MENU"; "STRINGTABLE" for the strings). A character
-// the code page cannot hold becomes "?".
-std::string ResourceUtf8(const VtResource& resource, const VtResChar* text);
-std::string ResourceNarrow(const VtResource& resource, const VtResChar* text);
-// The context of a resource's texts in the catalogues.
-std::string ResourceContext(const VtResource& resource);
+// (platform/language.h). An English resource's texts are what a catalogue translates, in the
+// context of the resource and the control that shows them (ResourceContext). A character the
+// code page cannot hold becomes "?".
+std::string ResourceUtf8(const VtResource& resource, const VtResChar* text,
+                         const std::string& control);
+std::string ResourceNarrow(const VtResource& resource, const VtResChar* text,
+                           const std::string& control);
+// The context of a text in the catalogues: the resource's name and the control's key,
+// "VT_MENU|1" (a menu item by its command, 0 for a drop-down's title), "VT_HISCORE|title",
+// "VT_HISCORE|65535" (a dialog's control by its id), "STRINGTABLE|30" (a string by its id).
+std::string ResourceContext(const VtResource& resource, const std::string& control);
 
 }  // namespace vt

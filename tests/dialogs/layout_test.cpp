@@ -228,7 +228,7 @@ TEST_P(TemplateLayout, EveryTextShowsWhole)
     const auto& tpl = *static_cast<const VtDialogTemplate*>(r.data);
     std::vector<Fit> fits;
     WithDialog(r.name, TemplateOnly, [&](const vt::test::Modal& m) {
-        EXPECT_EQ(m.Caption(), vt::ResText(r, tpl.title).toStdString());
+        EXPECT_EQ(m.Caption(), vt::ResText(r, tpl.title, "title").toStdString());
         fits = MeasureDialog(std::string(r.name) + " (" + code + ")", m, tpl);
     });
     ExpectAllFit(fits);

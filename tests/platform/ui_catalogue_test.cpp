@@ -25,32 +25,32 @@ msgstr ""
 "Content-Type: text/plain; charset=UTF-8\n"
 "Language: eo\n"
 
-msgctxt "STRINGTABLE"
+msgctxt "STRINGTABLE|1"
 msgid "Beginner"
 msgstr "Débutant Начинающий 初学者"
 
-msgctxt "STRINGTABLE"
+msgctxt "STRINGTABLE|2"
 msgid "Bitmaps (*.BMP)"
 msgstr ""
 
 #, fuzzy
-msgctxt "L_MENU"
+msgctxt "L_MENU|0"
 msgid "&Game"
 msgstr "&Ludo"
 
-msgctxt "L_MENU"
+msgctxt "L_MENU|1"
 msgid "&Start\tF2"
 msgstr "&Ŝalti\tF2"
 
-msgctxt "L_SMALL"
+msgctxt "L_SMALL|title"
 msgid "Small"
 msgstr "Malgranda é"
 
-msgctxt "L_SMALL"
+msgctxt "L_SMALL|201"
 msgid "Score:"
 msgstr "Счёт:"
 
-msgctxt "L_LARGE"
+msgctxt "L_LARGE|217"
 msgid "&Reset"
 msgstr "&Nur en la granda"
 

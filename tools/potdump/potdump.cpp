@@ -1,7 +1,7 @@
 // Writes the English resources of the program it is linked with as catalogue entries on
-// standard output: every menu label, dialog title and control text and every string, with
-// the resource's name as context (as the layer looks them up) and, for the translator, where
-// the text shows and what limits it. tools/update-pot merges both programs' entries with the
+// standard output: every menu label, dialog title and control text and every string, in the
+// context of its resource and control (as the layer looks them up) and, for the translator,
+// where the text shows and what limits it. tools/update-pot merges both programs' entries with the
 // layer's own words into po/vitrel.pot.
 #include <cstdio>
 #include <cstring>
@@ -182,7 +182,8 @@ void DumpMenu(Dump& d, const VtResource& r, const VtMenuEntry* entries, int coun
         const VtMenuEntry& e = entries[i++];
         const std::string text = Utf8(e.text);
         if (!(e.flags & MF_SEPARATOR))
-            d.Add({{"Menu: " + (path.empty() ? std::string("the bar") : path)}, r.name, text});
+            d.Add({{"Menu: " + (path.empty() ? std::string("the bar") : path)},
+                   std::string(r.name) + "|" + std::to_string(e.id), text});
         if (e.flags & MF_POPUP) {
             const std::string inner = path.empty() ? Plain(text) : path + " > " + Plain(text);
             DumpMenu(d, r, entries, count, i, inner);
@@ -196,7 +197,7 @@ void DumpDialog(Dump& d, const VtResource& r)
 {
     const auto& tpl = *static_cast<const VtDialogTemplate*>(r.data);
     const std::string dialog = Utf8(tpl.title);
-    d.Add({{"The title of a dialog box."}, r.name, dialog});
+    d.Add({{"The title of a dialog box."}, std::string(r.name) + "|title", dialog});
     for (int i = 0; i < tpl.itemCount; i++) {
         const VtDialogItem& item = tpl.items[i];
         if ((item.style & 0x1F) == SS_ICON && std::strcmp(item.className, "STATIC") == 0)
@@ -207,7 +208,7 @@ void DumpDialog(Dump& d, const VtResource& r)
                             " dialog units";
         if (!button && item.cy > 12)
             where += "; the text wraps at word boundaries within its width";
-        d.Add({{where + "."}, r.name, Utf8(item.text)});
+        d.Add({{where + "."}, std::string(r.name) + "|" + std::to_string(item.id), Utf8(item.text)});
     }
 }
 
@@ -230,7 +231,7 @@ int main()
         case VT_RT_STRING: {
             const auto* strings = static_cast<const VtStringEntry*>(r.data);
             for (int s = 0; s < r.count; s++) {
-                Entry e{{}, "STRINGTABLE", Utf8(strings[s].text)};
+                Entry e{{}, "STRINGTABLE|" + std::to_string(strings[s].id), Utf8(strings[s].text)};
                 if (auto note = kStringNotes.find(strings[s].id); note != kStringNotes.end())
                     e.notes.push_back(note->second);
                 else
