@@ -47,31 +47,34 @@ QFont Sized(const QString& family, int pixelSize)
     return font;
 }
 
+// FindFamily, else one line on stderr naming the missing font's package; each caller keeps
+// its answer, so the line is said once.
+QString FamilyOrSay(const QStringList& wanted, std::initializer_list<const char*> files,
+                    const char* missing)
+{
+    QString f = FindFamily(wanted, files);
+    if (f.isEmpty())
+        std::fputs(missing, stderr);
+    return f;
+}
+
 const QString& JapaneseFamily()
 {
-    static const QString family = [] {
-        QString f = FindFamily({"IPAGothic", "IPAPGothic"},
-                               {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-                                "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"});
-        if (f.isEmpty())
-            std::fputs("vitrel: the Japanese font IPAGothic is missing (Debian package "
-                       "fonts-ipafont-gothic); Japanese text may not show.\n",
-                       stderr);
-        return f;
-    }();
+    static const QString family =
+        FamilyOrSay({"IPAGothic", "IPAPGothic"},
+                    {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                     "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
+                    "vitrel: the Japanese font IPAGothic is missing (Debian package "
+                    "fonts-ipafont-gothic); Japanese text may not show.\n");
     return family;
 }
 
 const QString& LatinFamily()
 {
-    static const QString family = [] {
-        QString f = FindFamily({"DejaVu Sans"}, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
-        if (f.isEmpty())
-            std::fputs("vitrel: the font DejaVu Sans is missing (Debian package "
-                       "fonts-dejavu-core); English text shows in another font.\n",
-                       stderr);
-        return f;
-    }();
+    static const QString family =
+        FamilyOrSay({"DejaVu Sans"}, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                    "vitrel: the font DejaVu Sans is missing (Debian package "
+                    "fonts-dejavu-core); English text shows in another font.\n");
     return family;
 }
 

@@ -171,7 +171,7 @@ bool UiIsJapanese() { return UiLanguageCode() == "ja"; }
 
 bool UiHasCatalogue()
 {
-    const std::string& code = chosen ? chosen->code : UiLanguageCode();
+    const std::string& code = UiLanguageCode();
     return code != "ja" && code != "en";
 }
 
